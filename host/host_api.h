@@ -1,0 +1,92 @@
+// The host's plug-in interface as our plug-ins use it: array queries and creation, host memory,
+// console text, warnings and call-ending errors.
+//
+// These declarations are ours, written to the calling convention of the MEX interface as GNU
+// Octave 7 provides it (64-bit sizes and sparse indices, separate real and imaginary parts).
+// The same object code links either against the real host's libraries (the .mex plug-ins) or
+// against the in-process test host under tests/testhost.
+#ifndef HOST_HOST_API_H
+#define HOST_HOST_API_H
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+struct mxArray_tag;
+typedef struct mxArray_tag mxArray;
+
+typedef int64_t mwSize;
+typedef int64_t mwIndex;
+
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxCELL_CLASS,
+    mxSTRUCT_CLASS,
+    mxLOGICAL_CLASS,
+    mxCHAR_CLASS,
+    mxVOID_CLASS,
+    mxDOUBLE_CLASS,
+    mxSINGLE_CLASS,
+    mxINT8_CLASS,
+    mxUINT8_CLASS,
+    mxINT16_CLASS,
+    mxUINT16_CLASS,
+    mxINT32_CLASS,
+    mxUINT32_CLASS,
+    mxINT64_CLASS,
+    mxUINT64_CLASS,
+    mxFUNCTION_CLASS
+} mxClassID;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+// The entry point every plug-in exports.
+typedef void (*MexEntry)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+// Shape and class queries.
+size_t mxGetM(const mxArray* a);
+size_t mxGetN(const mxArray* a);  // product of all dimensions after the first
+mwSize mxGetNumberOfDimensions(const mxArray* a);
+const mwSize* mxGetDimensions(const mxArray* a);
+size_t mxGetNumberOfElements(const mxArray* a);
+mxClassID mxGetClassID(const mxArray* a);
+bool mxIsNumeric(const mxArray* a);
+bool mxIsComplex(const mxArray* a);
+bool mxIsChar(const mxArray* a);
+bool mxIsStruct(const mxArray* a);
+bool mxIsEmpty(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
+bool mxIsDouble(const mxArray* a);
+
+// Data access. Dense data is column-major; sparse values sit in mxGetPr, row indices in
+// mxGetIr and column starts (n + 1 of them) in mxGetJc.
+double* mxGetPr(const mxArray* a);
+void* mxGetData(const mxArray* a);
+mwIndex* mxGetIr(const mxArray* a);
+mwIndex* mxGetJc(const mxArray* a);
+double mxGetScalar(const mxArray* a);
+int mxGetString(const mxArray* a, char* buf, mwSize buflen);  // nonzero on failure or truncation
+mxArray* mxGetField(const mxArray* a, mwIndex index, const char* name);
+double mxGetInf(void);
+double mxGetNaN(void);
+
+// Host memory (zero-filled); the host reclaims what a call still holds when it ends.
+void* mxCalloc(size_t n, size_t size);
+void mxFree(void* p);
+
+// Array creation and destruction.
+mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
+mxArray* mxCreateString(const char* text);
+void mxDestroyArray(mxArray* a);
+
+// Console and messages. mexErrMsgTxt ends the call: nothing after it runs.
+int mexPrintf(const char* format, ...);
+void mexWarnMsgTxt(const char* text);
+[[noreturn]] void mexErrMsgTxt(const char* text);
+
+// Called when the host unloads the plug-in.
+int mexAtExit(void (*fn)(void));
+}
+
+#endif

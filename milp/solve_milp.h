@@ -1,0 +1,19 @@
+// The solver run: solves a complete MilpProblem through the CPX-style solver layer and writes
+// the results into the problem's output members.
+#ifndef MILP_SOLVE_MILP_H
+#define MILP_SOLVE_MILP_H
+
+#include <cstdint>
+
+#include "milp/milp_problem.h"
+#include "milp/text_sink.h"
+
+namespace korvane {
+
+// Returns 0 when the call counts as a success, 1 when the caller is to raise
+// "There were errors.". All text goes to console.
+int32_t solveMilp(const MilpProblem& problem, TextSink& console);
+
+}  // namespace korvane
+
+#endif

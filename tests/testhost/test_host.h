@@ -1,0 +1,97 @@
+// An in-process host for driving plug-in entry points from C++ tests.
+//
+// It implements every operation of host/host_api.h the way the real host behaves where
+// callers depend on it, and records what a call did: console text, warnings and the ending
+// error in order, every mxCalloc/mxFree, every array created and destroyed.
+#ifndef TESTS_TESTHOST_TEST_HOST_H
+#define TESTS_TESTHOST_TEST_HOST_H
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host_api.h"
+
+namespace testhost {
+
+struct ArrayDeleter {
+    void operator()(mxArray* a) const;
+};
+using Array = std::unique_ptr<mxArray, ArrayDeleter>;
+
+// ---- Building host values (owned by the test through Array) ----
+
+Array scalar(double v);
+Array column(const std::vector<double>& values);  // n-by-1 double
+Array row(const std::vector<double>& values);     // 1-by-n double
+// m-by-n double, values column-major (size m*n; empty vector gives zeros).
+Array matrix(size_t m, size_t n, const std::vector<double>& colMajor = {});
+Array empty();  // 0-by-0 double
+// Any numeric class, any dimensions; values are converted to the class (column-major).
+// With imag given, the array is complex.
+Array numeric(mxClassID cls, const std::vector<mwSize>& dims, const std::vector<double>& real,
+              const std::vector<double>* imag = nullptr);
+Array complexColumn(const std::vector<double>& real, const std::vector<double>& imag);
+Array logical(const std::vector<mwSize>& dims, const std::vector<bool>& values);
+Array charColumn(const std::string& text);  // text.size()-by-1
+Array charRow(const std::string& text);     // 1-by-text.size()
+Array charMatrix(size_t m, size_t n, const std::string& colMajor);
+// m-by-n sparse double with 64-bit jc (n + 1 entries) and ir; values pr, optional imaginary.
+Array sparse(size_t m, size_t n, const std::vector<mwIndex>& jc, const std::vector<mwIndex>& ir,
+             const std::vector<double>& pr, const std::vector<double>* pi = nullptr);
+// Sparse from a dense column-major block, storing exactly the nonzeros.
+Array sparseFromDense(size_t m, size_t n, const std::vector<double>& colMajor);
+// 1-by-1 struct; takes ownership of the field values.
+Array structure(std::vector<std::pair<std::string, Array>> fields);
+Array cell(std::vector<Array> items);  // 1-by-k cell
+
+// ---- Calling an entry point ----
+
+enum class EventKind { Print, Warning, Error };
+struct Event {
+    EventKind kind;
+    std::string text;
+};
+
+struct CallResult {
+    std::vector<Event> events;  // console text, warnings and the ending error, in order
+    bool ended_by_error = false;
+    std::string error;  // text given to mexErrMsgTxt
+    // The output list as the host handed it over (max(nlhs, 1) slots); the result owns them.
+    std::vector<Array> outputs;
+
+    // Host memory accounting of this call.
+    size_t callocs = 0;          // successful mxCalloc calls
+    size_t frees = 0;            // mxFree calls on blocks of this call
+    size_t held_at_end = 0;      // blocks neither freed by the plug-in (reclaimed by the host)
+    size_t double_frees = 0;     // mxFree on a block already freed
+    size_t foreign_frees = 0;    // mxFree on a pointer the host never gave out
+    size_t arrays_created = 0;   // arrays the plug-in created
+    size_t arrays_destroyed = 0; // of those, destroyed by the plug-in
+    size_t arrays_leaked = 0;    // created, neither destroyed nor placed in the output list
+
+    std::string console() const;                // all Print text concatenated
+    std::vector<std::string> warnings() const;  // warning texts in order
+    // Nothing taken and not given back, nothing freed twice or foreign.
+    bool clean() const {
+        return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 && arrays_leaked == 0;
+    }
+};
+
+// Calls entry with an output list of exactly max(nlhs, 1) slots (heap-allocated, so a write
+// past it is caught by AddressSanitizer) and the given inputs. mexErrMsgTxt ends the call;
+// whatever the call still holds afterwards is reclaimed.
+CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inputs);
+// Convenience: inputs given as owned arrays (a null Array stands for a null input slot).
+CallResult call(MexEntry entry, int nlhs, const std::vector<Array>& inputs);
+
+// Values of a real double output, column-major.
+std::vector<double> values(const mxArray* a);
+
+// Runs the functions registered with mexAtExit, as the host does when it unloads a plug-in.
+void unloadPlugins();
+
+}  // namespace testhost
+
+#endif
