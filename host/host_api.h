@@ -58,10 +58,13 @@ bool mxIsStruct(const mxArray* a);
 bool mxIsEmpty(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
+bool mxIsCell(const mxArray* a);
+bool mxIsLogical(const mxArray* a);
 
 // Data access. Dense data is column-major; sparse values sit in mxGetPr, row indices in
 // mxGetIr and column starts (n + 1 of them) in mxGetJc.
 double* mxGetPr(const mxArray* a);
+double* mxGetPi(const mxArray* a);  // imaginary part of a complex double array
 void* mxGetData(const mxArray* a);
 mwIndex* mxGetIr(const mxArray* a);
 mwIndex* mxGetJc(const mxArray* a);
@@ -77,7 +80,12 @@ void mxFree(void* p);
 
 // Array creation and destruction.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
-mxArray* mxCreateString(const char* text);
+mxArray* mxCreateDoubleScalar(double value);
+mxArray* mxCreateString(const char* text);                          // 1-by-len char row
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);         // data is char (mxGetData)
+mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
+void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);      // the cell takes ownership
 void mxDestroyArray(mxArray* a);
 
 // Console and messages. mexErrMsgTxt ends the call: nothing after it runs.

@@ -1,0 +1,48 @@
+// Point sets in the plane (files of type E), symmetric distance tables (type M), and the
+// distances between two points of a set.
+#ifndef MATCHING_POINT_SETS_H
+#define MATCHING_POINT_SETS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace talvisk {
+
+// Entry 0: {n, unused}; entry i (1..n): {xpos, ypos}.
+struct PointEntry {
+    int32_t xpos;
+    int32_t ypos;
+};
+using PointSet = PointEntry*;
+
+// n * (n + 1) + 1 integers: element 0 holds n, the distance of i and j is element i * n + j.
+using DistanceMatrix = int32_t*;
+
+PointSet CreatePointSet(int32_t n);              // null when n < 0 or no memory
+DistanceMatrix CreateDistanceMatrix(int32_t n);  // zero diagonal; null when n < 0 or no memory
+void ReleasePointSet(PointSet points);
+void ReleaseDistanceMatrix(DistanceMatrix matrix);
+
+// Readers and writers report failures as ReadGraph does (see graph_file.h).
+PointSet ReadEuclid(int32_t* count, const char* name, std::string* error);
+bool WriteEuclid(const PointEntry* points, const char* name, std::string* error);
+DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error);
+bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error);
+
+int32_t IntCeilDistance(const PointEntry* points, int32_t i, int32_t j);
+int32_t RealCeilDistance(const PointEntry* points, int32_t i, int32_t j);
+int32_t SquaredDistance(const PointEntry* points, int32_t i, int32_t j);
+
+struct PointSetDeleter {
+    void operator()(PointEntry* p) const { ReleasePointSet(p); }
+};
+struct DistanceMatrixDeleter {
+    void operator()(int32_t* m) const { ReleaseDistanceMatrix(m); }
+};
+using PointSetPtr = std::unique_ptr<PointEntry, PointSetDeleter>;
+using DistanceMatrixPtr = std::unique_ptr<int32_t, DistanceMatrixDeleter>;
+
+}  // namespace talvisk
+
+#endif
