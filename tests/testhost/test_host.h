@@ -70,12 +70,17 @@ struct CallResult {
     size_t arrays_created = 0;   // arrays the plug-in created
     size_t arrays_destroyed = 0; // of those, destroyed by the plug-in
     size_t arrays_leaked = 0;    // created, neither destroyed nor placed in the output list
+    // Misuse of arrays: destroying an input, a cell's element or a dead handle; mxSetCell
+    // with a bad index or a value it cannot own; a dead handle in the output list.
+    size_t array_faults = 0;
+    bool inputs_modified = false;  // an input's contents differ after the call
 
     std::string console() const;                // all Print text concatenated
     std::vector<std::string> warnings() const;  // warning texts in order
-    // Nothing taken and not given back, nothing freed twice or foreign.
+    // Nothing taken and not given back, nothing freed twice or foreign, inputs untouched.
     bool clean() const {
-        return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 && arrays_leaked == 0;
+        return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 &&
+               arrays_leaked == 0 && array_faults == 0 && !inputs_modified;
     }
 };
 
