@@ -123,7 +123,8 @@ size_t product(const std::vector<mwSize>& dims) {
 std::vector<mwSize> normalDims(std::vector<mwSize> dims) {
     for (mwSize& d : dims)
         if (d < 0) d = 0;
-    while (dims.size() < 2) dims.push_back(dims.empty() ? 0 : 1);
+    if (dims.empty()) dims.push_back(0);
+    if (dims.size() == 1) dims.push_back(1);
     while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
     return dims;
 }
@@ -546,6 +547,7 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
     HostState& h = host();
     if (h.inCall) throw std::logic_error("testhost: call() while a call runs");
     CallResult result;
+    h.stray = CallResult();
     std::vector<uint64_t> before;
     for (const mxArray* in : inputs) before.push_back(checksum(in));
 

@@ -46,6 +46,32 @@ Array sparseFromDense(size_t m, size_t n, const std::vector<double>& colMajor);
 Array structure(std::vector<std::pair<std::string, Array>> fields);
 Array cell(std::vector<Array> items);  // 1-by-k cell
 
+// Braced lists cannot hold move-only arrays, so lists of owned arrays are made with these:
+//   call(entry, 1, args(scalar(1), nullptr, charRow("ab")))
+//   structure(fields("int", matrix(1, 2, {1, 5}), "double", empty()))
+template <class... T>
+std::vector<Array> args(T&&... items) {
+    std::vector<Array> list;
+    list.reserve(sizeof...(items));
+    (list.emplace_back(std::forward<T>(items)), ...);
+    return list;
+}
+namespace detail {
+inline void addFields(std::vector<std::pair<std::string, Array>>&) {}
+template <class... T>
+void addFields(std::vector<std::pair<std::string, Array>>& out, std::string name, Array value,
+               T&&... rest) {
+    out.emplace_back(std::move(name), std::move(value));
+    addFields(out, std::forward<T>(rest)...);
+}
+}  // namespace detail
+template <class... T>
+std::vector<std::pair<std::string, Array>> fields(T&&... items) {
+    std::vector<std::pair<std::string, Array>> list;
+    detail::addFields(list, std::forward<T>(items)...);
+    return list;
+}
+
 // ---- Calling an entry point ----
 
 enum class EventKind { Print, Warning, Error };

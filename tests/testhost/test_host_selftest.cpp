@@ -137,6 +137,15 @@ TEST(TestHostCall, CatchesInputMisuse) {
     EXPECT_EQ(values(in.get()), (std::vector<double>{42, 2}));
 }
 
+void countInputs(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    plhs[0] = mxCreateDoubleScalar(nrhs * 10 + (prhs[1] == nullptr));
+}
+
+TEST(TestHostCall, PassesInputListWithNullSlots) {
+    CallResult r = call(countInputs, 1, args(scalar(1), nullptr, charRow("x")));
+    EXPECT_EQ(values(r.outputs[0].get()), std::vector<double>{31});
+}
+
 TEST(TestHostCall, StdExceptionBecomesRecordedError) {
     CallResult r = call(throwsStd, 1, std::vector<Array>{});
     EXPECT_TRUE(r.ended_by_error);
@@ -222,10 +231,7 @@ TEST(TestHostArrays, SparseBuilderStoresNonzerosOnly) {
 }
 
 TEST(TestHostArrays, StructFieldLookup) {
-    std::vector<std::pair<std::string, Array>> fields;
-    fields.emplace_back("int", matrix(1, 2, {3, 4}));
-    fields.emplace_back("double", empty());
-    Array st = structure(std::move(fields));
+    Array st = structure(fields("int", matrix(1, 2, {3, 4}), "double", empty()));
     ASSERT_TRUE(mxIsStruct(st.get()));
     const mxArray* f = mxGetField(st.get(), 0, "int");
     ASSERT_NE(f, nullptr);
