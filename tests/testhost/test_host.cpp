@@ -607,10 +607,7 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
         if (!a->parent) leakedRoots.push_back(a);
     }
     for (mxArray* a : leakedRoots) freeTree(a, nullptr);
-    for (mxArray* a : claimed) a->byPlugin = false;
-    // Leaked children of claimed arrays cannot exist (reachable means claimed); leaked arrays
-    // whose parent is a leaked root were freed with it. Anything still marked was held by a
-    // test-owned array (an input) and is left where it is.
+    // What is left belongs to the test now.
     for (mxArray* a : h.liveArrays) a->byPlugin = false;
 
     // Host memory the call still holds is reclaimed.
@@ -823,21 +820,24 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
 }
 
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
-    if (cell && cell->cls == mxCELL_CLASS && index >= 0 &&
-        static_cast<size_t>(index) < cell->cells.size() && value &&
-        cell->cells[static_cast<size_t>(index)] == value)
-        return;
-    if (!cell || cell->cls != mxCELL_CLASS || index < 0 ||
-        static_cast<size_t>(index) >= cell->cells.size() ||
-        (value && (!testhost::isLive(value) || value->parent || value == cell ||
-                   (host().inCall && !value->byPlugin)))) {
+    using testhost::isLive;
+    const bool inCall = host().inCall;
+    bool cellOk = cell && isLive(cell) && cell->cls == mxCELL_CLASS && index >= 0 &&
+                  static_cast<size_t>(index) < cell->cells.size();
+    if (cellOk && cell->cells[static_cast<size_t>(index)] == value) return;
+    // A cell the call did not create (an input) is not the call's to change, and a value
+    // already held elsewhere, not the call's own, or holding the cell cannot be taken over.
+    bool valueOk = !value || (isLive(value) && !value->parent && (!inCall || value->byPlugin));
+    for (const mxArray* up = cellOk ? cell : nullptr; up && valueOk; up = up->parent)
+        if (up == value) valueOk = false;
+    if (!cellOk || !valueOk || (inCall && !cell->byPlugin)) {
         ++record().array_faults;
         return;
     }
     // Like the real host, the value it replaces is not destroyed: it leaks unless the caller
     // still destroys it.
     mxArray*& slot = cell->cells[static_cast<size_t>(index)];
-    if (slot && slot->parent == cell) slot->parent = nullptr;
+    if (slot) slot->parent = nullptr;
     slot = value;
     if (value) value->parent = cell;
 }

@@ -128,6 +128,30 @@ TEST(TestHostCall, CountsLeakedArraysIncludingCellContents) {
     EXPECT_FALSE(r.clean());
 }
 
+void replaceCellItem(int, mxArray* plhs[], int, const mxArray*[]) {
+    plhs[0] = mxCreateCellMatrix(1, 1);
+    mxSetCell(plhs[0], 0, mxCreateDoubleScalar(1));
+    mxSetCell(plhs[0], 0, mxCreateDoubleScalar(2));  // the first value is not freed by this
+}
+
+void setIntoInputCell(int, mxArray*[], int, const mxArray* prhs[]) {
+    mxArray* v = mxCreateDoubleScalar(1);
+    mxSetCell(const_cast<mxArray*>(prhs[0]), 0, v);
+    mxDestroyArray(v);
+}
+
+TEST(TestHostCall, CellTakesOwnershipOnlyOfWhatItMayHold) {
+    CallResult r = call(replaceCellItem, 1, std::vector<Array>{});
+    EXPECT_EQ(r.arrays_leaked, 1u);
+    EXPECT_EQ(r.array_faults, 0u);
+
+    Array in = cell(args(scalar(5)));
+    CallResult s = call(setIntoInputCell, 1, {in.get()});
+    EXPECT_EQ(s.array_faults, 1u);
+    EXPECT_EQ(s.arrays_leaked, 0u);
+    EXPECT_FALSE(s.inputs_modified);
+}
+
 TEST(TestHostCall, CatchesInputMisuse) {
     Array in = column({1, 2});
     CallResult w = call(writeInput, 1, {in.get()});
