@@ -1,0 +1,19 @@
+// One solver environment: parameter values and where the screen output goes.
+#ifndef CPX_ENVIRONMENT_H
+#define CPX_ENVIRONMENT_H
+
+#include "cpx/solver_params.h"
+
+namespace cpx {
+
+using LogFunction = void (*)(void* handle, const char* line);
+
+struct Environment {
+    ParamValues params;
+    LogFunction logFunction = nullptr;
+    void* logHandle = nullptr;
+};
+
+}  // namespace cpx
+
+#endif

@@ -1,0 +1,128 @@
+#include "cpx/mps_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cpx/cpx_api.h"
+
+namespace cpx {
+
+namespace {
+
+// The shortest text that reads back as the same double; it fits the 12 places of a fixed
+// MPS number field for all ordinary data.
+std::string number(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
+    char buf[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+// One entry per line in the fixed columns (names at 5 and 15, the number at 25).
+void entry(std::FILE* f, const std::string& a, const std::string& b, double v) {
+    std::fprintf(f, "    %-8s  %-8s  %s\n", a.c_str(), b.c_str(), number(v).c_str());
+}
+
+void boundLine(std::FILE* f, const char* type, const std::string& col, const double* v) {
+    if (v)
+        std::fprintf(f, " %-2s BND       %-8s  %s\n", type, col.c_str(), number(*v).c_str());
+    else
+        std::fprintf(f, " %-2s BND       %s\n", type, col.c_str());
+}
+
+}  // namespace
+
+int writeMpsFile(const ModelData& m, const char* filename) {
+    if (!filename) return CPXERR_NULL_POINTER;
+    std::FILE* f = std::fopen(filename, "w");
+    if (!f) return CPXERR_FAIL_OPEN_WRITE;
+    auto col = [](int j) { return "C" + std::to_string(j + 1); };
+    auto row = [](int i) { return "R" + std::to_string(i + 1); };
+
+    std::fprintf(f, "NAME          %s\n", m.name.c_str());
+    if (m.objsense == -1) std::fprintf(f, "OBJSENSE\n    MAX\n");
+    std::fprintf(f, "ROWS\n N  obj\n");
+    // R rows are E rows with a range: MPS gives [rhs, rhs + |r|] for r > 0 and
+    // [rhs - |r|, rhs] for r < 0, exactly the library's convention.
+    for (int i = 0; i < m.nrows; ++i) {
+        char type = m.sense[i] == 'R' ? 'E' : m.sense[i];
+        std::fprintf(f, " %c  %s\n", type, row(i).c_str());
+    }
+
+    std::fprintf(f, "COLUMNS\n");
+    bool inInteger = false;
+    int marker = 0;
+    for (int j = 0; j < m.ncols; ++j) {
+        // Integer columns go between markers; readers keep their explicit bounds below.
+        if (m.isInteger(j) != inInteger) {
+            inInteger = !inInteger;
+            std::fprintf(f, "    MARKER%-4d            'MARKER'                 '%s'\n", marker++,
+                         inInteger ? "INTORG" : "INTEND");
+        }
+        bool written = false;
+        if (m.cost[j] != 0) {
+            entry(f, col(j), "obj", m.cost[j]);
+            written = true;
+        }
+        for (int k = m.colStart[j]; k < m.colStart[j + 1]; ++k) {
+            entry(f, col(j), row(m.rowIndex[k]), m.value[k]);
+            written = true;
+        }
+        // A column with no entry at all would vanish from the file.
+        if (!written) entry(f, col(j), "obj", 0);
+    }
+    if (inInteger)
+        std::fprintf(f, "    MARKER%-4d            'MARKER'                 'INTEND'\n", marker);
+
+    std::fprintf(f, "RHS\n");
+    for (int i = 0; i < m.nrows; ++i) {
+        double b = m.rhs[i];
+        if (b == 0) continue;
+        entry(f, "RHS", row(i), std::isinf(b) ? (b > 0 ? 1e30 : -1e30) : b);
+    }
+    bool ranges = false;
+    for (int i = 0; i < m.nrows; ++i) {
+        if (m.sense[i] != 'R' || m.rngval[i] == 0) continue;
+        if (!ranges) std::fprintf(f, "RANGES\n");
+        ranges = true;
+        entry(f, "RNG", row(i), m.rngval[i]);
+    }
+
+    bool bounds = false;
+    auto bound = [&](const char* type, int j, const double* v) {
+        if (!bounds) std::fprintf(f, "BOUNDS\n");
+        bounds = true;
+        boundLine(f, type, col(j), v);
+    };
+    for (int j = 0; j < m.ncols; ++j) {
+        double lo = m.colLower(j), up = m.colUpper(j);
+        bool integer = m.isInteger(j);
+        if (!integer && lo == 0 && up == INFINITY) continue;
+        if (lo == up) {
+            bound("FX", j, &lo);
+        } else if (!integer && lo == -INFINITY && up == INFINITY) {
+            bound("FR", j, nullptr);
+        } else {
+            // An integer column without bounds would read as 0/1: always both ends.
+            if (lo == -INFINITY) bound("MI", j, nullptr);
+            else if (lo != 0 || integer) bound("LO", j, &lo);
+            if (up != INFINITY) bound("UP", j, &up);
+            else if (integer) bound("PL", j, nullptr);
+        }
+    }
+    std::fprintf(f, "ENDATA\n");
+    bool ok = std::ferror(f) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? 0 : CPXERR_FAIL_OPEN_WRITE;
+}
+
+}  // namespace cpx

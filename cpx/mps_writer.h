@@ -1,0 +1,14 @@
+// Writes a model as an MPS file that CBC and GLPK read back as the same model.
+#ifndef CPX_MPS_WRITER_H
+#define CPX_MPS_WRITER_H
+
+#include "cpx/cbc_problem.h"
+
+namespace cpx {
+
+// 0, or CPXERR_FAIL_OPEN_WRITE when the file cannot be written.
+int writeMpsFile(const ModelData& model, const char* filename);
+
+}  // namespace cpx
+
+#endif

@@ -1,0 +1,42 @@
+// The one table of solver parameters: number, type, default, range, and what CBC does with it.
+#ifndef CPX_SOLVER_PARAMS_H
+#define CPX_SOLVER_PARAMS_H
+
+#include <cstddef>
+
+namespace cpx {
+
+enum class ParamType { Int, Double };
+
+struct ParamInfo {
+    int number;
+    ParamType type;
+    double defaultValue;
+    double minValue;
+    double maxValue;
+    const char* name;
+    const char* cbcMapping;  // what the value does in CBC; "stored only" when nothing
+};
+
+// Null when the number is not in the table.
+const ParamInfo* findParam(int number);
+// Position of info in the table, for per-environment value arrays.
+size_t paramIndex(const ParamInfo* info);
+size_t paramCount();
+const ParamInfo& paramAt(size_t index);
+
+// Current values of every parameter, starting at the defaults.
+class ParamValues {
+public:
+    ParamValues();
+    double get(int number) const;  // number must be in the table
+    void set(const ParamInfo* info, double value) { values_[paramIndex(info)] = value; }
+    double get(const ParamInfo* info) const { return values_[paramIndex(info)]; }
+
+private:
+    double values_[32];
+};
+
+}  // namespace cpx
+
+#endif

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cpx/cpx_api.h"
+#include "tests/cpx/dense_model.h"
+
+namespace {
+
+using cpxtest::DenseModel;
+using cpxtest::Session;
+
+// Everything written to file descriptor 1 while alive.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        std::fflush(stdout);
+        file_ = std::tmpfile();
+        saved_ = dup(1);
+        dup2(fileno(file_), 1);
+    }
+    std::string finish() {
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        std::string text;
+        std::rewind(file_);
+        int c;
+        while ((c = std::fgetc(file_)) != EOF) text += static_cast<char>(c);
+        std::fclose(file_);
+        return text;
+    }
+
+private:
+    FILE* file_;
+    int saved_;
+};
+
+DenseModel searchModel() {
+    DenseModel m;
+    m.sense = CPX_MAX;
+    m.c = {5, 4, 3, 7, 2};
+    m.rows = {{2, 3, 1, 4, 1}, {4, 1, 2, 3, 5}, {3, 4, 2, 1, 3}};
+    m.rhs = {9.5, 11, 8.5};
+    m.ctype = "IIIIC";
+    return m;
+}
+
+void collect(void* handle, const char* line) {
+    static_cast<std::vector<std::string>*>(handle)->push_back(line);
+}
+
+TEST(Screen, OffPrintsNothingAnywhereEvenAtTheHighestDisplay) {
+    for (int threads : {1, 3}) {
+        Session s;
+        std::vector<std::string> lines;
+        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_MIPDISPLAY, 5), 0);
+        ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_THREADS, threads), 0);
+        ASSERT_EQ(searchModel().load(s.env, s.lp), 0);
+        StdoutCapture capture;
+        int status = CPXmipopt(s.env, s.lp);
+        std::string out = capture.finish();
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), 101);
+        EXPECT_EQ(out, "") << "threads " << threads;
+        EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+}
+
+TEST(Screen, OnSendsWholeLinesToTheLogFunction) {
+    Session s;
+    std::vector<std::string> lines;
+    ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+    ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_SCRIND, 1), 0);
+    ASSERT_EQ(searchModel().load(s.env, s.lp), 0);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    ASSERT_FALSE(lines.empty());
+    std::string all;
+    for (const std::string& line : lines) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line per call: " << line;
+        all += line;
+    }
+    EXPECT_NE(all.find("Optimal solution found"), std::string::npos) << all;
+}
+
+TEST(Screen, LpSolverLinesReachTheLogToo) {
+    Session s;
+    std::vector<std::string> lines;
+    ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+    ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_SCRIND, 1), 0);
+    DenseModel lp = searchModel();
+    lp.ctype = "CCCCC";
+    ASSERT_EQ(lp.load(s.env, s.lp), 0);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    std::string all;
+    for (const std::string& line : lines) all += line;
+    EXPECT_NE(all.find("Optimal objective"), std::string::npos) << all;
+}
+
+}  // namespace
