@@ -1,1 +1,131 @@
-// placeholder
+#include "matching/graph_file.h"
+
+#include "matching/text_io.h"
+
+namespace talvisk {
+
+namespace {
+
+constexpr const char* kReadOp = "ReadGraph";
+
+std::string Opened(const char* op, const char* name) {
+    return std::string(op) + ": file " + (name != nullptr ? name : "") + " can't be opened\n";
+}
+
+}  // namespace
+
+Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
+    std::string unwanted_error;
+    int32_t unwanted_count = 0;
+    if (error == nullptr) error = &unwanted_error;
+    if (count == nullptr) count = &unwanted_count;
+    TextStream stream = TextStream::OpenInput(name);
+    if (stream.file() == nullptr) {
+        *error = Opened(kReadOp, name);
+        return nullptr;
+    }
+    TextReader in(stream);
+    auto fault = [&](const std::string& what, int64_t line) {
+        *error = FileFault(kReadOp, name, line, what);
+        return nullptr;
+    };
+    auto read_fault = [&](TextReader::Status status) {
+        return fault(Describe(status), in.line());
+    };
+
+    int32_t n = 0;
+    int32_t m = 0;
+    char letter = 0;
+    TextReader::Status status = in.ReadInt(&n);
+    if (status != TextReader::Status::kOk) return read_fault(status);
+    *count = n;
+    const int64_t header_line = in.item_line();
+    if ((status = in.ReadInt(&m)) != TextReader::Status::kOk) return read_fault(status);
+    if ((status = in.ReadLetter(&letter)) != TextReader::Status::kOk) return read_fault(status);
+    if (letter != 'U' && letter != 'u') {
+        *error = std::string(kReadOp) + ": file " + (name != nullptr ? name : "") +
+                 " does not contain an undirected graph\n";
+        return nullptr;
+    }
+    in.SkipLine();
+    if (n < 0) return fault("negative vertex count " + std::to_string(n), header_line);
+
+    GraphPtr graph(CreateGraph(n));
+    if (!graph) {
+        return fault("not enough memory for " + std::to_string(n) + " vertices", header_line);
+    }
+    Graph g = graph.get();
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t k = 0;
+        Vertex& vertex = g[i];
+        if ((status = in.ReadInt(&k)) != TextReader::Status::kOk ||
+            (status = in.ReadInt(&vertex.label)) != TextReader::Status::kOk ||
+            (status = in.ReadInt(&vertex.xpos)) != TextReader::Status::kOk ||
+            (status = in.ReadInt(&vertex.ypos)) != TextReader::Status::kOk) {
+            return read_fault(status);
+        }
+        in.SkipLine();
+        for (int32_t r = 0; r < k; ++r) {
+            int32_t to = 0;
+            int32_t weight = 0;
+            if ((status = in.ReadInt(&to)) != TextReader::Status::kOk ||
+                (status = in.ReadInt(&weight)) != TextReader::Status::kOk) {
+                return read_fault(status);
+            }
+            in.SkipLine();
+            if (to > n) {
+                return fault("neighbour " + std::to_string(to) + " of vertex " +
+                                 std::to_string(i) + " is above the vertex count " +
+                                 std::to_string(n),
+                             in.item_line());
+            }
+            // Each edge is taken from its lower endpoint's record; the rest are dropped.
+            if (to > i && !InsertEdge(g, i, to, weight)) {
+                return fault("not enough memory for the edges", in.item_line());
+            }
+        }
+    }
+    return graph.release();
+}
+
+bool WriteGraph(const Vertex* g, const char* name, std::string* error) {
+    std::string unwanted_error;
+    if (error == nullptr) error = &unwanted_error;
+    TextStream stream = TextStream::OpenOutput(name);
+    if (stream.file() == nullptr) {
+        *error = Opened("WriteGraph", name);
+        return false;
+    }
+    TextWriter out(&stream);
+    const int32_t n = VertexCount(g);
+    out.Int(n);
+    out.Char(' ');
+    out.Int(EdgeCount(g));
+    out.Text(" U\n");
+    for (int32_t i = 1; i <= n; ++i) {
+        const Vertex& vertex = g[i];
+        out.Int(vertex.degree);
+        out.Char(' ');
+        out.Int(vertex.label);
+        out.Char(' ');
+        out.Int(vertex.xpos);
+        out.Char(' ');
+        out.Int(vertex.ypos);
+        out.Text(" L\n");
+        const HalfEdge* h = vertex.adj;
+        for (int32_t k = 0; k < vertex.degree && h != nullptr; ++k, h = h->succ) {
+            out.Int(h->to);
+            out.Char(' ');
+            out.Int(h->weight);
+            out.Text(" L\n");
+        }
+    }
+    if (!out.Finish()) {
+        *error = std::string("WriteGraph: file ") + (name != nullptr ? name : "") +
+                 " could not be written completely\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace talvisk

@@ -1,0 +1,217 @@
+#include "matching/text_io.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace talvisk {
+
+bool TableFitsInMemory(uint64_t count, uint64_t size) {
+    if (size != 0 && count > std::numeric_limits<size_t>::max() / size) return false;
+    const uint64_t bytes = count * size;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    // Without a figure from the system, allow up to 1 TiB and let the heap decide.
+    uint64_t physical = uint64_t{1} << 40;
+    if (pages > 0 && page_size > 0) {
+        physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+    }
+    return bytes <= physical;
+}
+
+TextStream TextStream::OpenInput(const char* name) {
+    if (name == nullptr || name[0] == '\0') return TextStream(stdin, false);
+    return TextStream(std::fopen(name, "r"), true);
+}
+
+TextStream TextStream::OpenOutput(const char* name) {
+    if (name == nullptr || name[0] == '\0') return TextStream(stdout, false);
+    return TextStream(std::fopen(name, "w"), true);
+}
+
+TextStream::TextStream(TextStream&& other) noexcept : file_(other.file_), named_(other.named_) {
+    other.file_ = nullptr;
+}
+
+TextStream::~TextStream() { Close(); }
+
+bool TextStream::Close() {
+    if (!named_ || file_ == nullptr) return true;
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+namespace {
+
+inline bool IsSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+TextReader::TextReader(const TextStream& stream)
+    : file_(stream.file()),
+      by_line_(!stream.is_named()),
+      block_(by_line_ ? nullptr : new (std::nothrow) char[kBlock]),
+      buffer_(block_ ? block_.get() : fallback_),
+      capacity_(block_ ? kBlock : kFallback) {
+    pos_ = end_ = buffer_;
+}
+
+bool TextReader::Refill() {
+    if (failed_ || file_ == nullptr) return false;
+    size_t got = 0;
+    if (by_line_) {
+        int c;
+        while (got < capacity_ && (c = std::getc(file_)) != EOF) {
+            buffer_[got++] = static_cast<char>(c);
+            if (c == '\n') break;
+        }
+    } else {
+        got = std::fread(buffer_, 1, capacity_, file_);
+    }
+    if (got == 0) {
+        failed_ = std::ferror(file_) != 0;
+        return false;
+    }
+    pos_ = buffer_;
+    end_ = buffer_ + got;
+    return true;
+}
+
+TextReader::Status TextReader::SkipSpace() {
+    for (;;) {
+        while (pos_ < end_ && IsSpace(*pos_)) {
+            if (*pos_ == '\n') ++line_;
+            ++pos_;
+        }
+        if (pos_ < end_) return Status::kOk;
+        if (!Refill()) return failed_ ? Status::kReadError : Status::kEnd;
+    }
+}
+
+TextReader::Status TextReader::ReadInt(int32_t* value) {
+    Status status = SkipSpace();
+    if (status != Status::kOk) return status;
+    item_line_ = line_;
+    bool negative = false;
+    if (*pos_ == '-' || *pos_ == '+') {
+        negative = *pos_ == '-';
+        ++pos_;
+        if (pos_ == end_ && !Refill()) return failed_ ? Status::kReadError : Status::kNotNumber;
+    }
+    if (!IsDigit(*pos_)) return Status::kNotNumber;
+    // Accumulate the magnitude, clamped just past the 32-bit range, and keep consuming digits
+    // so that an over-long number is one bad field rather than several.
+    const uint64_t limit = uint64_t{1} << 31;
+    uint64_t magnitude = 0;
+    for (;;) {
+        while (pos_ < end_ && IsDigit(*pos_)) {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(*pos_ - '0');
+            if (magnitude > limit) magnitude = limit + 1;
+            ++pos_;
+        }
+        if (pos_ < end_ || !Refill()) break;
+    }
+    if (failed_) return Status::kReadError;
+    if (magnitude > limit || (!negative && magnitude == limit)) return Status::kOutOfRange;
+    *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
+                      : static_cast<int32_t>(magnitude);
+    return Status::kOk;
+}
+
+TextReader::Status TextReader::ReadLetter(char* letter) {
+    Status status = SkipSpace();
+    if (status != Status::kOk) return status;
+    item_line_ = line_;
+    *letter = *pos_++;
+    return Status::kOk;
+}
+
+void TextReader::SkipLine() {
+    for (;;) {
+        const auto* newline =
+            static_cast<const char*>(std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
+        if (newline != nullptr) {
+            pos_ = newline + 1;
+            ++line_;
+            return;
+        }
+        pos_ = end_;
+        if (!Refill()) return;
+    }
+}
+
+const char* Describe(TextReader::Status status) {
+    switch (status) {
+        case TextReader::Status::kOk:
+            return "no fault";
+        case TextReader::Status::kEnd:
+            return "the file ends early";
+        case TextReader::Status::kNotNumber:
+            return "a field is not a number";
+        case TextReader::Status::kOutOfRange:
+            return "a number is out of the 32-bit range";
+        case TextReader::Status::kReadError:
+            return "read error";
+    }
+    return "read error";
+}
+
+std::string FileFault(const char* op, const char* name, int64_t line, const std::string& what) {
+    std::string text = op;
+    text += ": file ";
+    text += name != nullptr ? name : "";
+    text += ", line ";
+    text += std::to_string(line);
+    text += ": ";
+    text += what;
+    text += '\n';
+    return text;
+}
+
+TextWriter::TextWriter(TextStream* stream)
+    : stream_(stream),
+      block_(new (std::nothrow) char[kBlock]),
+      buffer_(block_ ? block_.get() : fallback_),
+      capacity_(block_ ? kBlock : kFallback) {}
+
+void TextWriter::Drain() {
+    if (used_ != 0 && !failed_) {
+        failed_ = std::fwrite(buffer_, 1, used_, stream_->file()) != used_;
+    }
+    used_ = 0;
+}
+
+void TextWriter::Int(int32_t value) {
+    char digits[12];
+    int count = 0;
+    // Through 64 bits so that the most negative value has a magnitude.
+    int64_t rest = value;
+    const bool negative = rest < 0;
+    if (negative) rest = -rest;
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) Char('-');
+    while (count > 0) Char(digits[--count]);
+}
+
+void TextWriter::Text(const char* text) {
+    for (; *text != '\0'; ++text) Char(*text);
+}
+
+bool TextWriter::Finish() {
+    Drain();
+    if (std::fflush(stream_->file()) != 0) failed_ = true;
+    if (!stream_->Close()) failed_ = true;
+    return !failed_;
+}
+
+}  // namespace talvisk

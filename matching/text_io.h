@@ -1,0 +1,115 @@
+// Private to the toolkit: the buffered number reader and line writer shared by the graph,
+// point and distance-matrix files, and the memory bound on their tables.
+#ifndef MATCHING_TEXT_IO_H
+#define MATCHING_TEXT_IO_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace talvisk {
+
+// Whether a table of count entries of size bytes each is worth asking the heap for: it must
+// be addressable and no larger than the machine's physical memory.
+bool TableFitsInMemory(uint64_t count, uint64_t size);
+
+// A file opened by name, or the process's standard stream for an empty (or null) name; only a
+// named file is closed.
+class TextStream {
+public:
+    static TextStream OpenInput(const char* name);
+    static TextStream OpenOutput(const char* name);
+    TextStream(TextStream&& other) noexcept;
+    TextStream& operator=(TextStream&&) = delete;
+    ~TextStream();
+
+    std::FILE* file() const { return file_; }
+    bool is_named() const { return named_; }
+    // Closes a named file now; false when closing reports an error (unwritten data).
+    bool Close();
+
+private:
+    TextStream(std::FILE* file, bool named) : file_(file), named_(named) {}
+    std::FILE* file_;
+    bool named_;
+};
+
+// Reads white-space separated decimal integers from large blocks of a file. A standard
+// stream is read a line at a time instead, so that nothing beyond the last record is taken
+// from it and an interactive input is never waited on for more than one line.
+class TextReader {
+public:
+    enum class Status { kOk, kEnd, kNotNumber, kOutOfRange, kReadError };
+
+    explicit TextReader(const TextStream& stream);
+
+    // Skips white space (line breaks included) and reads one integer.
+    Status ReadInt(int32_t* value);
+    // Skips white space and takes the next character, whatever it is.
+    Status ReadLetter(char* letter);
+    // Discards the rest of the current line, its newline included; stops at the end of input.
+    void SkipLine();
+
+    // Line of the item read last (1-based).
+    int64_t item_line() const { return item_line_; }
+    // Line of the reading position: where an item that failed to read starts.
+    int64_t line() const { return line_; }
+
+private:
+    bool Refill();
+    Status SkipSpace();
+
+    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kFallback = 1 << 12;
+
+    std::FILE* file_;
+    bool by_line_;
+    std::unique_ptr<char[]> block_;
+    char fallback_[kFallback];  // when the heap cannot spare a block
+    char* buffer_;
+    size_t capacity_;
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
+    bool failed_ = false;
+    int64_t line_ = 1;
+    int64_t item_line_ = 1;
+};
+
+// What a failed read means, for a message.
+const char* Describe(TextReader::Status status);
+
+// "<op>: file <name>, line <line>: <what>\n"
+std::string FileFault(const char* op, const char* name, int64_t line, const std::string& what);
+
+// Builds output in a buffer and hands it to the stream in large writes; remembers a failure.
+class TextWriter {
+public:
+    explicit TextWriter(TextStream* stream);
+
+    void Int(int32_t value);
+    void Char(char c) {
+        if (used_ == capacity_) Drain();
+        buffer_[used_++] = c;
+    }
+    void Text(const char* text);
+    // Writes out what is buffered, flushes and closes a named file; false when any write failed.
+    bool Finish();
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+    static constexpr size_t kFallback = 1 << 10;
+    void Drain();
+
+    TextStream* stream_;
+    std::unique_ptr<char[]> block_;
+    char fallback_[kFallback];
+    char* buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace talvisk
+
+#endif
