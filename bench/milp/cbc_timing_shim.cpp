@@ -1,0 +1,60 @@
+// Preloaded into the host process: times CBC's driver (CbcMain0 + CbcMain1) inside each
+// korvane call, so the harness can split a call into the solve and everything around it.
+// One line per solve, "<seconds>\n", appended to the file named by KORVANE_CBC_TIMES.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+class CbcModel;
+class CbcSolverUsefulData;
+
+namespace {
+
+using Main0 = int (*)(CbcModel&, CbcSolverUsefulData&);
+using Main1 = int (*)(int, const char**, CbcModel&, int (*)(CbcModel*, int),
+                      CbcSolverUsefulData&);
+
+double setupSeconds = 0;
+
+double now() {
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+void* next(const char* mangled) {
+    void* f = dlsym(RTLD_NEXT, mangled);
+    if (!f) {
+        std::fprintf(stderr, "cbc_timing_shim: %s not found\n", mangled);
+        std::abort();
+    }
+    return f;
+}
+
+}  // namespace
+
+int CbcMain0(CbcModel& model, CbcSolverUsefulData& data) {
+    static Main0 real = reinterpret_cast<Main0>(next("_Z8CbcMain0R8CbcModelR19CbcSolverUsefulData"));
+    double start = now();
+    int rc = real(model, data);
+    setupSeconds = now() - start;
+    return rc;
+}
+
+int CbcMain1(int argc, const char** argv, CbcModel& model, int (*callBack)(CbcModel*, int),
+             CbcSolverUsefulData& data) {
+    static Main1 real = reinterpret_cast<Main1>(
+        next("_Z8CbcMain1iPPKcR8CbcModelPFiPS2_iER19CbcSolverUsefulData"));
+    double start = now();
+    int rc = real(argc, argv, model, callBack, data);
+    double seconds = now() - start + setupSeconds;
+    setupSeconds = 0;
+    if (const char* path = std::getenv("KORVANE_CBC_TIMES")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%.9f\n", seconds);
+            std::fclose(f);
+        }
+    }
+    return rc;
+}
