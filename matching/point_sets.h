@@ -21,8 +21,8 @@ using DistanceMatrix = int32_t*;
 
 PointSet CreatePointSet(int32_t n);              // null when n < 0 or no memory
 DistanceMatrix CreateDistanceMatrix(int32_t n);  // zero diagonal; null when n < 0 or no memory
-void ReleasePointSet(PointSet points);
-void ReleaseDistanceMatrix(DistanceMatrix matrix);
+void ReleasePointSet(PointSet points);              // null is ignored
+void ReleaseDistanceMatrix(DistanceMatrix matrix);  // null is ignored
 
 // Readers and writers report failures as ReadGraph does (see graph_file.h).
 PointSet ReadEuclid(int32_t* count, const char* name, std::string* error);
@@ -30,6 +30,10 @@ bool WriteEuclid(const PointEntry* points, const char* name, std::string* error)
 DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error);
 bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error);
 
+// Distances of points i and j. Results that do not fit in 32 bits saturate at INT32_MAX:
+// SquaredDistance when dx*dx + dy*dy exceeds it, the two ceilings when the distance does.
+// Below that, IntCeilDistance is exact for every pair (its four-step integer iteration covers
+// all squared distances that fit in 32 bits; larger ones are resolved in 64 bits).
 int32_t IntCeilDistance(const PointEntry* points, int32_t i, int32_t j);
 int32_t RealCeilDistance(const PointEntry* points, int32_t i, int32_t j);
 int32_t SquaredDistance(const PointEntry* points, int32_t i, int32_t j);

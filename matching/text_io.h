@@ -53,8 +53,12 @@ public:
 
     // Line of the item read last (1-based).
     int64_t item_line() const { return item_line_; }
-    // Line of the reading position: where an item that failed to read starts.
-    int64_t line() const { return line_; }
+    // Line of the reading position: where an item that failed to read starts, or at the end
+    // of input the last line that the input has.
+    int64_t line() const {
+        const bool after_last_newline = pos_ == end_ && end_ > buffer_ && end_[-1] == '\n';
+        return after_last_newline && line_ > 1 ? line_ - 1 : line_;
+    }
 
 private:
     bool Refill();

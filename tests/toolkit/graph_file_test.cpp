@@ -1,0 +1,219 @@
+#include "matching/graph_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include "tests/toolkit/scratch_files.h"
+
+namespace talvisk {
+namespace {
+
+using toolkit_test::Contents;
+using toolkit_test::Scratch;
+using toolkit_test::ScratchPath;
+using toolkit_test::WithName;
+
+const char kExample[] =
+    "3 2 U\n"
+    "1 10 0 0\n"
+    "2 5\n"
+    "2 20 4 0\n"
+    "1 5\n"
+    "3 6\n"
+    "1 30 8 0\n"
+    "2 6\n";
+
+const char kExampleWritten[] =
+    "3 2 U\n"
+    "1 10 0 0 L\n"
+    "2 5 L\n"
+    "2 20 4 0 L\n"
+    "3 6 L\n"
+    "1 5 L\n"
+    "1 30 8 0 L\n"
+    "2 6 L\n";
+
+GraphPtr Read(const std::string& path, std::string* error = nullptr) {
+    int32_t count = -7;
+    std::string ignored;
+    GraphPtr g(ReadGraph(&count, path.c_str(), error != nullptr ? error : &ignored));
+    if (g) {
+        EXPECT_EQ(count, VertexCount(g.get()));
+    }
+    return g;
+}
+
+// Each edge once, as (lower, higher, weight), sorted; with the vertex records beside it.
+using Edges = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
+Edges EdgesOf(const Vertex* g) {
+    Edges edges;
+    for (int32_t u = 1; u <= VertexCount(g); ++u) {
+        for (const HalfEdge* h = g[u].adj; h != nullptr; h = h->succ) {
+            if (u < h->to) edges.emplace_back(u, h->to, h->weight);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+TEST(GraphFile, WorkedExampleReadsAndWritesItsEightLines) {
+    GraphPtr g = Read(Scratch("example.txt", kExample));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(EdgesOf(g.get()), (Edges{{1, 2, 5}, {2, 3, 6}}));
+    EXPECT_EQ(g.get()[2].adj->to, 3);  // the later edge leads vertex 2's list
+    EXPECT_EQ(g.get()[2].label, 20);
+    EXPECT_EQ(g.get()[3].xpos, 8);
+
+    const std::string out = ScratchPath("example_out.txt");
+    std::string error;
+    ASSERT_TRUE(WriteGraph(g.get(), out.c_str(), &error)) << error;
+    EXPECT_EQ(Contents(out), kExampleWritten);
+}
+
+TEST(GraphFile, LenientHeadersAndTrailingTextAreAccepted) {
+    struct Case {
+        const char* text;
+        int32_t n;
+        Edges edges;
+    };
+    const Case cases[] = {
+        {"0 0 U\n", 0, {}},
+        {"0 0 U", 0, {}},                                     // no final newline
+        {"2 1u anything here\n1 0 0 0 L\n2 4 L\n0 0 0 0\n", 2, {{1, 2, 4}}},
+        {"2 1\n\n  u\n1 0 0 0\n\n2 4\n0 0 0 0", 2, {{1, 2, 4}}},  // letter and records after blank lines
+        {"2 7 U\n-3 0 0 0\n0 0 0 0\n", 2, {}},                 // k of 0 or less: no records
+        {"2 1 U\n1 0 0 0\n2 +4\n1 0 0 0\n1 9\n", 2, {{1, 2, 4}}},  // weight from the lower end
+        {"3 0 U\n4 0 0 0\n1 1\n0 2\n-2 3\n3 8\n0 0 0 0\n0 0 0 0\n", 3, {{1, 3, 8}}},  // self, 0, negative dropped
+        {"2 2 U\n2 0 0 0\n2 1\n2 2\n0 0 0 0\n", 2, {{1, 2, 1}, {1, 2, 2}}},           // listed twice: parallel
+        {"2 1 U\n0 0 0 0\n1 0 0 0\n1 5\n", 2, {}},  // only under the higher end: lost
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        GraphPtr g = Read(Scratch("lenient" + std::to_string(index++), c.text), &error);
+        ASSERT_TRUE(g) << error;
+        EXPECT_EQ(VertexCount(g.get()), c.n);
+        EXPECT_EQ(EdgesOf(g.get()), c.edges);
+    }
+}
+
+TEST(GraphFile, WrittenGraphReadsBackTheSame) {
+    GraphPtr g(CreateGraph(5));
+    for (int32_t i = 1; i <= 5; ++i) {
+        g.get()[i].label = -10 * i;
+        g.get()[i].xpos = 2147483647 - i;
+        g.get()[i].ypos = -2147483647 - 1 + i;
+    }
+    const int32_t edges[][3] = {{1, 2, 0}, {4, 1, -5}, {2, 5, 2147483647}, {3, 5, -2147483647 - 1}, {1, 2, 9}};
+    for (const auto& e : edges) ASSERT_TRUE(InsertEdge(g.get(), e[0], e[1], e[2]));
+
+    const std::string path = ScratchPath("round_trip.txt");
+    std::string error;
+    ASSERT_TRUE(WriteGraph(g.get(), path.c_str(), &error)) << error;
+    GraphPtr back = Read(path, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(VertexCount(back.get()), 5);
+    for (int32_t i = 1; i <= 5; ++i) {
+        EXPECT_EQ(back.get()[i].label, g.get()[i].label);
+        EXPECT_EQ(back.get()[i].xpos, g.get()[i].xpos);
+        EXPECT_EQ(back.get()[i].ypos, g.get()[i].ypos);
+        EXPECT_EQ(back.get()[i].degree, g.get()[i].degree);
+    }
+    EXPECT_EQ(EdgesOf(back.get()), EdgesOf(g.get()));
+}
+
+// Every fault is returned with its message and nothing stays allocated (the sanitizer build
+// reports a leak otherwise).
+TEST(GraphFile, MalformedFilesAreRefusedWithFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "ReadGraph: file %s, line 1: the file ends early\n"},
+        {"3 2\n", "ReadGraph: file %s, line 1: the file ends early\n"},
+        {"3 2 E\n", "ReadGraph: file %s does not contain an undirected graph\n"},
+        {"3 2 M\n", "ReadGraph: file %s does not contain an undirected graph\n"},
+        {"3 2 1\n", "ReadGraph: file %s does not contain an undirected graph\n"},
+        {"x 2 U\n", "ReadGraph: file %s, line 1: a field is not a number\n"},
+        {"-1 0 U\n", "ReadGraph: file %s, line 1: negative vertex count -1\n"},
+        {"\n\n-5 0 U\n", "ReadGraph: file %s, line 3: negative vertex count -5\n"},
+        {"2 1 U\n1 0 0 0\n3 1\n0 0 0 0\n",
+         "ReadGraph: file %s, line 3: neighbour 3 of vertex 1 is above the vertex count 2\n"},
+        {"2 1 U\n1 0 0 0\n2 1\n1 0 0 0\n7 1\n",
+         "ReadGraph: file %s, line 5: neighbour 7 of vertex 2 is above the vertex count 2\n"},
+        {"2 1 U\n1 0 0 0\nx 1\n", "ReadGraph: file %s, line 3: a field is not a number\n"},
+        {"2 1 U\n1 0 0 -\n", "ReadGraph: file %s, line 2: a field is not a number\n"},
+        {"2 1 U\n1 0 0 0\n2 1\n", "ReadGraph: file %s, line 3: the file ends early\n"},
+        {"2 1 U\n1 0 0 0\n2 1\n1 0", "ReadGraph: file %s, line 4: the file ends early\n"},
+        {"2 1 U\n1 0 0 0\n2\n\n", "ReadGraph: file %s, line 4: the file ends early\n"},
+        {"1 0 U\n0 2147483648 0 0\n", "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
+        {"1 0 U\n0 0 -99999999999999999999 0\n",
+         "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
+        {"1000000 0 U\n1 0 0 0\n2 1\n",  // a large table, released again
+         "ReadGraph: file %s, line 3: the file ends early\n"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = Scratch("bad" + std::to_string(index++), c.text);
+        std::string error;
+        GraphPtr g = Read(path, &error);
+        EXPECT_FALSE(g);
+        EXPECT_EQ(error, WithName(c.message, path));
+    }
+}
+
+TEST(GraphFile, NumbersAtTheLimitsReadBack) {
+    GraphPtr g = Read(Scratch("limits.txt", "1 0 U\n0 2147483647 -2147483648 -0\n"));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g.get()[1].label, 2147483647);
+    EXPECT_EQ(g.get()[1].xpos, -2147483647 - 1);
+    EXPECT_EQ(g.get()[1].ypos, 0);
+}
+
+TEST(GraphFile, StreamFaultsNameTheFile) {
+    std::string error;
+    int32_t count = 0;
+    EXPECT_EQ(ReadGraph(&count, "/nonexistent/graph.txt", &error), nullptr);
+    EXPECT_EQ(error, "ReadGraph: file /nonexistent/graph.txt can't be opened\n");
+
+    GraphPtr g(CreateGraph(1));
+    EXPECT_FALSE(WriteGraph(g.get(), "/nonexistent/graph.txt", &error));
+    EXPECT_EQ(error, "WriteGraph: file /nonexistent/graph.txt can't be opened\n");
+
+    // Opening succeeds but the data cannot be stored.
+    EXPECT_FALSE(WriteGraph(g.get(), "/dev/full", &error));
+    EXPECT_EQ(error, "WriteGraph: file /dev/full could not be written completely\n");
+}
+
+// A graph file big enough to cross the reader's block boundaries many times.
+TEST(GraphFile, LargeFileCrossesBlockBoundaries) {
+    const int32_t n = 60000;
+    std::string text = std::to_string(n) + " 0 U\n";
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t next = i % n + 1;
+        const int32_t previous = (i + n - 2) % n + 1;
+        text += "2 " + std::to_string(i) + " " + std::to_string(-i) + " 123456789 trailing text\n";
+        text += std::to_string(next) + " " + std::to_string(i) + "\n";
+        text += std::to_string(previous) + " " + std::to_string(previous) + "\n";
+    }
+    std::string error;
+    GraphPtr g = Read(Scratch("cycle.txt", text), &error);
+    ASSERT_TRUE(g) << error;
+    EXPECT_EQ(EdgeCount(g.get()), n);
+    for (int32_t i = 1; i <= n; ++i) {
+        ASSERT_EQ(g.get()[i].degree, 2) << i;
+        ASSERT_EQ(g.get()[i].xpos, -i);
+    }
+    ASSERT_NE(LocateEdge(g.get(), 1, n), nullptr);
+    EXPECT_EQ(LocateEdge(g.get(), 1, n)->weight, n);
+}
+
+}  // namespace
+}  // namespace talvisk
