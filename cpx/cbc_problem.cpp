@@ -314,27 +314,40 @@ void CbcProblem::solveWithCbc(const Environment& env) {
     if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
     const bool found = best != nullptr;
     const int secondary = model.secondaryStatus();
+    // A solution in hand decides first: after a start that is already optimal, CBC can call
+    // the cut-off relaxation infeasible while it reports the start as optimal.
     if (model.status() == 2) {
         r.status = found ? CPXMIP_FAIL_FEAS : CPXMIP_FAIL_INFEAS;
+    } else if (found) {
+        if (secondary == 3) {
+            r.status = CPXMIP_NODE_LIM_FEAS;
+        } else if (secondary == 4) {
+            r.status = CPXMIP_TIME_LIM_FEAS;
+        } else if (secondary == 6) {
+            r.status = CPXMIP_SOL_LIM;
+        } else if (secondary == 7) {
+            r.status = CPXMIP_UNBOUNDED;  // an integer point and an unbounded relaxation
+        } else if (model.status() == 0) {
+            double gap = model.getObjValue() - model.getBestPossibleObjValue();
+            bool withinGap =
+                secondary == 2 && gap > 1e-9 * std::max(1.0, std::fabs(model.getObjValue()));
+            r.status = withinGap ? CPXMIP_OPTIMAL_TOL : CPXMIP_OPTIMAL;
+        } else {
+            r.status = CPXMIP_ABORT_FEAS;
+        }
     } else if (secondary == 1 || model.isProvenInfeasible()) {
         r.status = CPXMIP_INFEASIBLE;
     } else if (secondary == 7 || model.isContinuousUnbounded()) {
         // Without integer columns the unbounded relaxation is the answer.
         r.status = anyInteger ? CPXMIP_INForUNBD : CPXMIP_UNBOUNDED;
     } else if (secondary == 3) {
-        r.status = found ? CPXMIP_NODE_LIM_FEAS : CPXMIP_NODE_LIM_INFEAS;
+        r.status = CPXMIP_NODE_LIM_INFEAS;
     } else if (secondary == 4) {
-        r.status = found ? CPXMIP_TIME_LIM_FEAS : CPXMIP_TIME_LIM_INFEAS;
-    } else if (secondary == 6 && found) {
-        r.status = CPXMIP_SOL_LIM;
-    } else if (model.status() == 0 && found) {
-        double gap = model.getObjValue() - model.getBestPossibleObjValue();
-        bool within = secondary == 2 && gap > 1e-9 * std::max(1.0, std::fabs(model.getObjValue()));
-        r.status = within ? CPXMIP_OPTIMAL_TOL : CPXMIP_OPTIMAL;
+        r.status = CPXMIP_TIME_LIM_INFEAS;
     } else if (model.status() == 0) {
-        r.status = CPXMIP_INFEASIBLE;
+        r.status = CPXMIP_INFEASIBLE;  // the search ended without any solution
     } else {
-        r.status = found ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        r.status = CPXMIP_ABORT_INFEAS;
     }
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;

@@ -1,5 +1,6 @@
 #include "cpx/mps_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,16 @@ int writeMpsFile(const ModelData& m, const char* filename) {
     auto col = [](int j) { return "C" + std::to_string(j + 1); };
     auto row = [](int i) { return "R" + std::to_string(i + 1); };
 
-    std::fprintf(f, "NAME          %s\n", m.name.c_str());
-    if (m.objsense == -1) std::fprintf(f, "OBJSENSE\n    MAX\n");
+    // MPS names hold no blanks.
+    std::string name = m.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::fprintf(f, "NAME          %s\n", name.c_str());
+    // Neither CBC nor GLPK reads an OBJSENSE section (CBC ignores it, GLPK refuses the
+    // file), so a maximisation goes out as the minimisation of the negated objective: the
+    // same optimal points, the objective value with its sign turned.
+    const double objSign = m.objsense == -1 ? -1.0 : 1.0;
+    if (m.objsense == -1)
+        std::fprintf(f, "* maximisation: the objective row holds the negated objective\n");
     std::fprintf(f, "ROWS\n N  obj\n");
     // R rows are E rows with a range: MPS gives [rhs, rhs + |r|] for r > 0 and
     // [rhs - |r|, rhs] for r < 0, exactly the library's convention.
@@ -65,12 +74,12 @@ int writeMpsFile(const ModelData& m, const char* filename) {
         // Integer columns go between markers; readers keep their explicit bounds below.
         if (m.isInteger(j) != inInteger) {
             inInteger = !inInteger;
-            std::fprintf(f, "    MARKER%-4d            'MARKER'                 '%s'\n", marker++,
+            std::fprintf(f, "    MARK%04d  'MARKER'                 '%s'\n", marker++,
                          inInteger ? "INTORG" : "INTEND");
         }
         bool written = false;
         if (m.cost[j] != 0) {
-            entry(f, col(j), "obj", m.cost[j]);
+            entry(f, col(j), "obj", objSign * m.cost[j]);
             written = true;
         }
         for (int k = m.colStart[j]; k < m.colStart[j + 1]; ++k) {
@@ -81,7 +90,7 @@ int writeMpsFile(const ModelData& m, const char* filename) {
         if (!written) entry(f, col(j), "obj", 0);
     }
     if (inInteger)
-        std::fprintf(f, "    MARKER%-4d            'MARKER'                 'INTEND'\n", marker);
+        std::fprintf(f, "    MARK%04d  'MARKER'                 'INTEND'\n", marker);
 
     std::fprintf(f, "RHS\n");
     for (int i = 0; i < m.nrows; ++i) {

@@ -238,6 +238,23 @@ TEST(Start, OptimalMaximisationStartIsNotTakenForOptimal) {
     EXPECT_NEAR(obj, 13, 1e-9);
 }
 
+TEST(Start, StartThatIsAlreadyOptimalIsReportedOptimal) {
+    // CBC then finds the cut-off relaxation infeasible; the start is still the answer.
+    for (int cnt : {1, 3}) {
+        Session s;
+        ASSERT_EQ(knapsack("III").load(s.env, s.lp), 0);
+        int idx[] = {2, 0, 1};
+        double val[] = {1, 2, 0};
+        ASSERT_EQ(CPXcopymipstart(s.env, s.lp, cnt, idx, val), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), 101) << cnt;
+        double x[3] = {0, 0, 0};
+        ASSERT_EQ(CPXgetmipx(s.env, s.lp, x, 0, 2), 0);
+        EXPECT_NEAR(x[0], 2, 1e-9);
+        EXPECT_NEAR(x[2], 1, 1e-9);
+    }
+}
+
 TEST(Copy, BadDataIsRefusedWithItsCode) {
     Session s;
     DenseModel m = knapsack("III");

@@ -1,0 +1,45 @@
+% korvane through the real host: answers, the solver log with VERBOSE on, silence with it off.
+c = [5; 4; 3];
+A = [2 3 1; 4 1 2; 3 4 2];
+b = [5; 11; 8];
+
+quiet = evalc('[x, f, it, st, s] = korvane(-1, c, A, b, ''LLL'', zeros(3, 1), [], [], ''III'', [], [], 0);');
+assert(isempty(quiet), 'a quiet solve printed: %s', quiet);
+assert(st, 101);
+assert(x, [2; 0; 1], 1e-9);
+assert(f, 13, 1e-9);
+assert(s, [0; 1; 0], 1e-9);
+assert(it >= 0 && it == fix(it));
+
+loud = evalc('[x, f, it, st] = korvane(-1, c, sparse(A), b, ''LLL'', zeros(3, 1), [], [], ''III'', [], [], 1);');
+assert(st, 101);
+assert(f, 13, 1e-9);
+assert(~isempty(strfind(loud, 'Optimal solution found')), 'no solver log in: %s', loud);
+assert(~isempty(strfind(loud, sprintf('\nSolution status = 101\n'))));
+assert(~isempty(strfind(loud, sprintf('Column 0:  Value =   2.000000\n'))));
+assert(strfind(loud, 'Optimal solution found') < strfind(loud, 'Solution status'));
+
+% Ranged rows both ways and an LP: max x1 + x2 with 1 <= x1 <= 4 (R, r = 3) and
+% 0 <= x2 <= 2 (R, rhs 2, r = -2).
+[x, f, it, st, s] = korvane(-1, [1; 1], [1 0; 0 1], [1; 2], ['R'; 'R'], [], [], [3; -2], ...
+                            ['C'; 'C'], [], [], 0);
+assert(st, 101);
+assert(x, [4; 2], 1e-9);
+assert(s, [3; 0], 1e-9);
+
+% Infeasible is a status, not an error; the other outputs stay zero.
+[x, f, it, st, s] = korvane(1, [1], [1; 1], [2; 1], ['G'; 'L'], [], [], [], 'I');
+assert(st, 103);
+assert(x, 0);
+assert(f, 0);
+
+% A parameter the solver does not know ends the call after the run's message.
+opts.int = [9999 1];
+msg = '';
+printed = '';
+try
+  printed = evalc('korvane(1, [1], [1], [1], ''L'', [], [], [], ''C'', [], [], 0, 0, opts);');
+catch err
+  msg = err.message;
+end
+assert(msg, 'There were errors.');
