@@ -305,16 +305,25 @@ int RunReadGraph(const char* path, const Limits& lim) {
     int32_t n = 0;
     int64_t edges = 0;
     const double base = RssMb();
-    Repeat(lim, r, [&] {
+    talvisk::GraphPtr kept;
+    double used = 0;
+    for (int k = 0; k < lim.reps && used <= lim.budget; ++k) {
+        kept.reset();  // the release is not part of reading
         std::string error;
-        talvisk::GraphPtr g(talvisk::ReadGraph(&n, path, &error));
-        if (!g) {
+        ArmTimer(lim.timeout);
+        const auto t0 = Clock::now();
+        kept.reset(talvisk::ReadGraph(&n, path, &error));
+        const auto t1 = Clock::now();
+        DisarmTimer();
+        if (!kept) {
             std::fprintf(stderr, "%s", error.c_str());
-            std::exit(1);
+            return 1;
         }
-        edges = talvisk::EdgeCount(g.get());
+        r.times.push_back(Seconds(t0, t1));
+        used += r.times.back();
         r.graph_mb = RssMb() - base;
-    });
+    }
+    edges = talvisk::EdgeCount(kept.get());
     const double mb = static_cast<double>(bytes) / 1e6;
     r.extra = " bytes=" + std::to_string(bytes) + " mb_s=" + std::to_string(mb / Median(r.times));
     Print(path, n, edges, r);
@@ -339,6 +348,10 @@ int RunTalvisk(const char* path, const Limits& lim) {
     ResetPeak();
     Repeat(lim, r, [&] {
         talvisk::MateTable mate = talvisk::MaxCardinalityMatching(g.get());
+        if (!mate) {
+            std::printf("mode=talvisk file=%s status=fault\n", path);
+            std::exit(1);
+        }
         if (mates.empty()) mates.assign(mate.get(), mate.get() + n + 1);
     });
     r.match_peak_mb = PeakMb() - before;

@@ -37,7 +37,7 @@ END {
       if (card == "") card = get(k, "card"); else if (get(k, "card") != card) agree = 0
     }
     if (!agree) { card = "MISMATCH " get(t, "card") "/" get(l, "card") "/" get(b, "card"); mismatches++ }
-    m = get(l, "m"); if (m == "") m = get(t, "m")
+    m = get(l, "m"); if (m == "") m = get(t, "m"); if (m == "") m = get(b, "m")
     printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", fs[1], fs[2], m, card, secs(t), secs(l), secs(b), ratio(t, l), ratio(t, b)
   }
   print "\n### Reading (warm page cache, median)\n"
@@ -79,5 +79,22 @@ END {
       printf "| %s | %s | %s | %s | %s |\n", fs[1], fs[2], secs(o), parts, ob
     }
   }
+  work = 0
+  for (c = 1; c <= cells; ++c) if (get(order[c] SUBSEP "procedure", "status") != "") work = 1
+  if (work) {
+    print "\n### Work of talvisk'"'"'s procedure (counted by the plain rendering; * = stopped by the time-out, counts so far)\n"
+    print "| family | n | plain s | searches | failed | edges scanned | vertices labelled | LabelByEdge (fruitful) | FindEdgeLabel steps | join-walk steps | queue-pass steps | reset slots | mates = plain |"
+    print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    for (c = 1; c <= cells; ++c) {
+      split(order[c], fs, SUBSEP); k = order[c] SUBSEP "procedure"; t = order[c] SUBSEP "talvisk"
+      st = get(k, "status"); if (st == "") continue
+      mark = st == "timeout" ? "*" : ""
+      same = "-"
+      if (st == "ok" && get(t, "status") == "ok") same = get(t, "mates_fnv") == get(k, "mates_fnv") ? "yes" : "NO"
+      if (same == "NO") differ++
+      printf "| %s | %s | %s | %s%s | %s | %s | %s | %s (%s) | %s | %s | %s | %s | %s |\n", fs[1], fs[2], secs(k), get(k, "searches"), mark, get(k, "failed"), get(k, "edges_scanned"), get(k, "labelled"), get(k, "label_by_edge"), get(k, "fruitful"), get(k, "find_edge_steps"), get(k, "flag_steps"), get(k, "queue_pass_steps"), get(k, "reset_slots"), same
+    }
+  }
+  if (differ) print "\n**" differ " mate table(s) differ from the plain procedure**"
   if (mismatches) { print "\n**" mismatches " cardinality mismatch(es)**"; exit 1 }
 }' "$1"

@@ -8,7 +8,8 @@
 #        inside Octave on the 10^6 graphs.
 # Graphs are generated once into $BENCH_DATA (default /tmp/talvisk-bench) and reused; the
 # build goes to $BENCH_BUILD (default build-bench-matching beside the sources). Results go
-# to $BENCH_DATA/results-<mode>.txt (raw) and are printed as Markdown tables.
+# to $BENCH_DATA/results-<mode>.txt (raw) and are printed as Markdown tables. BENCH_FAMILIES
+# and BENCH_MODES (cat readgraph talvisk lemon boost procedure) narrow a run.
 set -euo pipefail
 
 mode=${1:-quick}
@@ -17,7 +18,8 @@ root=$(cd "$here/../.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench-matching}
 data=${BENCH_DATA:-/tmp/talvisk-bench}
 seed=1
-families="rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled"
+families=${BENCH_FAMILIES:-rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled}
+modes=${BENCH_MODES:-cat readgraph talvisk lemon boost procedure}
 
 case $mode in
   quick) sizes="10000 100000"; reps=3; timeout=5; budget=3; octave_sizes="" ;;
@@ -26,7 +28,7 @@ case $mode in
 esac
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DBUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target talvisk_bench_gen talvisk_bench_match talvisk >/dev/null
 gen=$build/bench/matching/talvisk_bench_gen
@@ -40,7 +42,7 @@ for n in $sizes; do
   for f in $families; do
     file=$data/$f-$n-s$seed.u
     [ -s "$file" ] || "$gen" "$f" "$n" "$seed" "$file"
-    for m in cat readgraph talvisk lemon boost; do
+    for m in $modes; do
       line=$("$match" "$m" "$file" "$reps" "$timeout" "$budget" || echo "mode=$m status=failed")
       echo "family=$f size=$n $line" | tee -a "$results" >&2
     done
