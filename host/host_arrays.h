@@ -1,0 +1,85 @@
+// Conversions and ownership helpers shared by the plug-in gateways.
+//
+// The gateways read every numeric input as doubles; only a dense double array is read in
+// place, anything else (single, integer classes, sparse storage) is copied into a buffer of
+// the gateway's own. Own buffers come from the host allocator and are owned by a HostBlock,
+// which releases them once: when the gateway releases them in its chosen order, or when a
+// call-ending error unwinds the gateway.
+#ifndef HOST_HOST_ARRAYS_H
+#define HOST_HOST_ARRAYS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host_api.h"
+
+namespace host {
+
+// One zero-filled block from mxCalloc, released through mxFree exactly once.
+class HostBlock {
+public:
+    HostBlock() = default;
+    ~HostBlock() { release(); }
+    HostBlock(const HostBlock&) = delete;
+    HostBlock& operator=(const HostBlock&) = delete;
+
+    // Releases what the block held and takes count zero-filled elements. An empty request
+    // may give no buffer (null); release() copes with that.
+    template <class T>
+    T* take(size_t count) {
+        release();
+        data_ = mxCalloc(count, sizeof(T));
+        return static_cast<T*>(data_);
+    }
+    void release() {
+        if (data_) mxFree(data_);
+        data_ = nullptr;
+    }
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(data_);
+    }
+    bool held() const { return data_ != nullptr; }
+
+private:
+    void* data_ = nullptr;
+};
+
+// A real numeric array: of a numeric class, not complex, at most two dimensions, with data.
+bool isRealNumeric(const mxArray* a);
+// A char array, not complex, at most two dimensions.
+bool isCharMatrix(const mxArray* a);
+
+// The elements of a real numeric array as doubles, column-major. A dense double array is
+// read in place (a read-only view into the input); any other class or sparse storage is
+// converted into `own`, which keeps the copy. Call only when isRealNumeric(a).
+const double* realValues(const mxArray* a, HostBlock& own);
+// The first element of a real numeric array as a double, without a buffer.
+double realScalar(const mxArray* a);
+
+// The output list a gateway fills: the host gives room for max(nlhs, 1) entries, while a
+// gateway may have more outputs to make. Outputs beyond the room are kept here and destroyed
+// by releaseExtras() or, at the latest, by the destructor; those placed in the list are the
+// host's.
+class OutputList {
+public:
+    OutputList(int nlhs, mxArray** plhs) : room_(nlhs < 1 ? 1 : nlhs), plhs_(plhs) {}
+    ~OutputList() { releaseExtras(); }
+    OutputList(const OutputList&) = delete;
+    OutputList& operator=(const OutputList&) = delete;
+
+    static constexpr int kMaxOutputs = 8;
+
+    // Places a at the 0-based position index (below kMaxOutputs) and returns it.
+    mxArray* place(int index, mxArray* a);
+    void releaseExtras();
+
+private:
+    int room_;
+    mxArray** plhs_;
+    mxArray* extras_[kMaxOutputs] = {};  // by position; only those beyond the room
+};
+
+}  // namespace host
+
+#endif
