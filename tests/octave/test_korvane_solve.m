@@ -2,8 +2,10 @@
 c = [5; 4; 3];
 A = [2 3 1; 4 1 2; 3 4 2];
 b = [5; 11; 8];
+rows = ['L'; 'L'; 'L'];
+cols = ['I'; 'I'; 'I'];
 
-quiet = evalc('[x, f, it, st, s] = korvane(-1, c, A, b, ''LLL'', zeros(3, 1), [], [], ''III'', [], [], 0);');
+quiet = evalc('[x, f, it, st, s] = korvane(-1, c, A, b, rows, zeros(3, 1), [], [], cols, [], [], 0);');
 assert(isempty(quiet), 'a quiet solve printed: %s', quiet);
 assert(st, 101);
 assert(x, [2; 0; 1], 1e-9);
@@ -11,7 +13,7 @@ assert(f, 13, 1e-9);
 assert(s, [0; 1; 0], 1e-9);
 assert(it >= 0 && it == fix(it));
 
-loud = evalc('[x, f, it, st] = korvane(-1, c, sparse(A), b, ''LLL'', zeros(3, 1), [], [], ''III'', [], [], 1);');
+loud = evalc('[x, f, it, st] = korvane(-1, c, sparse(A), b, rows, zeros(3, 1), [], [], cols, [], [], 1);');
 assert(st, 101);
 assert(f, 13, 1e-9);
 assert(~isempty(strfind(loud, 'Optimal solution found')), 'no solver log in: %s', loud);
@@ -36,10 +38,9 @@ assert(f, 0);
 % A parameter the solver does not know ends the call after the run's message.
 opts.int = [9999 1];
 msg = '';
-printed = '';
 try
-  printed = evalc('korvane(1, [1], [1], [1], ''L'', [], [], [], ''C'', [], [], 0, 0, opts);');
+  korvane(1, [1], [1], [1], 'L', [], [], [], 'C', [], [], 0, 0, opts);
 catch err
   msg = err.message;
 end
-assert(msg, 'There were errors.');
+assert(msg, 'korvane: There were errors.');

@@ -128,8 +128,9 @@ TEST_F(KorvaneSolve, EveryEarlyEndReleasesTheIntakeBeforeTheError) {
         EXPECT_EQ(nonzero(r.outputs[3]), row.status);
         EXPECT_EQ(nonzero(r.outputs[1]), row.objval);
         EXPECT_EQ(nonzero(r.outputs[0]), row.x);
-        if (std::string(row.operation) == "CPXgetstat")
+        if (std::string(row.operation) == "CPXgetstat") {
             EXPECT_EQ(testhost::values(r.outputs[3].get())[0], 108);
+        }
         EXPECT_EQ(CPXopenenvcount(), 0);
         EXPECT_EQ(CPXopenprobcount(), 0);
     }
