@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <CoinMpsIO.hpp>
 #include <CoinPackedMatrix.hpp>
 
@@ -39,8 +41,9 @@ DenseModel mixedModel() {
     return m;
 }
 
+// Unique per process: ctest runs the tests of this file side by side.
 std::string tempPath(const char* stem) {
-    return ::testing::TempDir() + stem;
+    return ::testing::TempDir() + "cpx_" + std::to_string(getpid()) + "_" + stem;
 }
 
 std::string readFile(const std::string& path) {
@@ -69,7 +72,10 @@ TEST(Mps, CoinReaderGetsTheSameModelBack) {
     }
     CoinMpsIO io;
     io.messageHandler()->setLogLevel(0);
-    ASSERT_EQ(io.readMps(path.c_str(), ""), 0) << readFile(path);
+    int errors = io.readMps(path.c_str(), "");
+    std::string text = readFile(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(errors, 0) << text;
     EXPECT_STREQ(io.getProblemName(), "test_problem");
     ASSERT_EQ(io.getNumCols(), 7);
     ASSERT_EQ(io.getNumRows(), 5);
@@ -115,7 +121,9 @@ TEST(Mps, ValuesKeepFullPrecision) {
     }
     CoinMpsIO io;
     io.messageHandler()->setLogLevel(0);
-    ASSERT_EQ(io.readMps(path.c_str(), ""), 0);
+    int errors = io.readMps(path.c_str(), "");
+    std::remove(path.c_str());
+    ASSERT_EQ(errors, 0);
     EXPECT_EQ(io.getObjCoefficients()[0], m.c[0]);
     EXPECT_EQ(io.getObjCoefficients()[1], m.c[1]);
     EXPECT_EQ(io.getMatrixByCol()->getCoefficient(0, 0), m.rows[0][0]);
@@ -148,6 +156,10 @@ protected:
         Session s;
         ASSERT_EQ(model_.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXwriteprob(s.env, s.lp, path_.c_str(), "MPS"), 0);
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        std::remove(tempPath("glpk.txt").c_str());
     }
     DenseModel model_;
     double expected_ = NAN;
