@@ -29,9 +29,7 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
         *error = FileFault(kReadOp, name, line, what);
         return nullptr;
     };
-    auto read_fault = [&](TextReader::Status status) {
-        return fault(Describe(status), in.line());
-    };
+    auto read_fault = [&](TextReader::Status status) { return fault(Describe(status), in.line()); };
 
     int32_t n = 0;
     int32_t m = 0;
@@ -74,9 +72,8 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
             }
             in.SkipLine();
             if (to > n) {
-                return fault("neighbour " + std::to_string(to) + " of vertex " +
-                                 std::to_string(i) + " is above the vertex count " +
-                                 std::to_string(n),
+                return fault("neighbour " + std::to_string(to) + " of vertex " + std::to_string(i) +
+                                 " is above the vertex count " + std::to_string(n),
                              in.item_line());
             }
             // Each edge is taken from its lower endpoint's record; the rest are dropped.

@@ -17,7 +17,7 @@ bool TableFitsInMemory(uint64_t count, uint64_t size);
 // A file opened by name, or the process's standard stream for an empty (or null) name; only a
 // named file is closed.
 class TextStream {
-public:
+  public:
     static TextStream OpenInput(const char* name);
     static TextStream OpenOutput(const char* name);
     TextStream(TextStream&& other) noexcept;
@@ -29,7 +29,7 @@ public:
     // Closes a named file now; false when closing reports an error (unwritten data).
     bool Close();
 
-private:
+  private:
     TextStream(std::FILE* file, bool named) : file_(file), named_(named) {}
     std::FILE* file_;
     bool named_;
@@ -39,7 +39,7 @@ private:
 // stream is read a line at a time instead, so that nothing beyond the last record is taken
 // from it and an interactive input is never waited on for more than one line.
 class TextReader {
-public:
+  public:
     enum class Status { kOk, kEnd, kNotNumber, kOutOfRange, kReadError };
 
     explicit TextReader(const TextStream& stream);
@@ -60,7 +60,7 @@ public:
         return after_last_newline && line_ > 1 ? line_ - 1 : line_;
     }
 
-private:
+  private:
     bool Refill();
     Status SkipSpace();
 
@@ -88,7 +88,7 @@ std::string FileFault(const char* op, const char* name, int64_t line, const std:
 
 // Builds output in a buffer and hands it to the stream in large writes; remembers a failure.
 class TextWriter {
-public:
+  public:
     explicit TextWriter(TextStream* stream);
 
     void Int(int32_t value);
@@ -100,7 +100,7 @@ public:
     // Writes out what is buffered, flushes and closes a named file; false when any write failed.
     bool Finish();
 
-private:
+  private:
     static constexpr size_t kBlock = 1 << 16;
     static constexpr size_t kFallback = 1 << 10;
     void Drain();

@@ -82,13 +82,19 @@ TEST(GraphFile, LenientHeadersAndTrailingTextAreAccepted) {
     };
     const Case cases[] = {
         {"0 0 U\n", 0, {}},
-        {"0 0 U", 0, {}},                                     // no final newline
+        {"0 0 U", 0, {}},  // no final newline
         {"2 1u anything here\n1 0 0 0 L\n2 4 L\n0 0 0 0\n", 2, {{1, 2, 4}}},
-        {"2 1\n\n  u\n1 0 0 0\n\n2 4\n0 0 0 0", 2, {{1, 2, 4}}},  // letter and records after blank lines
-        {"2 7 U\n-3 0 0 0\n0 0 0 0\n", 2, {}},                 // k of 0 or less: no records
+        {"2 1\n\n  u\n1 0 0 0\n\n2 4\n0 0 0 0",
+         2,
+         {{1, 2, 4}}},                          // letter and records after blank lines
+        {"2 7 U\n-3 0 0 0\n0 0 0 0\n", 2, {}},  // k of 0 or less: no records
         {"2 1 U\n1 0 0 0\n2 +4\n1 0 0 0\n1 9\n", 2, {{1, 2, 4}}},  // weight from the lower end
-        {"3 0 U\n4 0 0 0\n1 1\n0 2\n-2 3\n3 8\n0 0 0 0\n0 0 0 0\n", 3, {{1, 3, 8}}},  // self, 0, negative dropped
-        {"2 2 U\n2 0 0 0\n2 1\n2 2\n0 0 0 0\n", 2, {{1, 2, 1}, {1, 2, 2}}},           // listed twice: parallel
+        {"3 0 U\n4 0 0 0\n1 1\n0 2\n-2 3\n3 8\n0 0 0 0\n0 0 0 0\n",
+         3,
+         {{1, 3, 8}}},  // self, 0, negative dropped
+        {"2 2 U\n2 0 0 0\n2 1\n2 2\n0 0 0 0\n",
+         2,
+         {{1, 2, 1}, {1, 2, 2}}},                   // listed twice: parallel
         {"2 1 U\n0 0 0 0\n1 0 0 0\n1 5\n", 2, {}},  // only under the higher end: lost
     };
     int index = 0;
@@ -109,7 +115,8 @@ TEST(GraphFile, WrittenGraphReadsBackTheSame) {
         g.get()[i].xpos = 2147483647 - i;
         g.get()[i].ypos = -2147483647 - 1 + i;
     }
-    const int32_t edges[][3] = {{1, 2, 0}, {4, 1, -5}, {2, 5, 2147483647}, {3, 5, -2147483647 - 1}, {1, 2, 9}};
+    const int32_t edges[][3] = {
+        {1, 2, 0}, {4, 1, -5}, {2, 5, 2147483647}, {3, 5, -2147483647 - 1}, {1, 2, 9}};
     for (const auto& e : edges) ASSERT_TRUE(InsertEdge(g.get(), e[0], e[1], e[2]));
 
     const std::string path = ScratchPath("round_trip.txt");
@@ -152,7 +159,8 @@ TEST(GraphFile, MalformedFilesAreRefusedWithFileAndLine) {
         {"2 1 U\n1 0 0 0\n2 1\n", "ReadGraph: file %s, line 3: the file ends early\n"},
         {"2 1 U\n1 0 0 0\n2 1\n1 0", "ReadGraph: file %s, line 4: the file ends early\n"},
         {"2 1 U\n1 0 0 0\n2\n\n", "ReadGraph: file %s, line 4: the file ends early\n"},
-        {"1 0 U\n0 2147483648 0 0\n", "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
+        {"1 0 U\n0 2147483648 0 0\n",
+         "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
         {"1 0 U\n0 0 -99999999999999999999 0\n",
          "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
         {"1000000 0 U\n1 0 0 0\n2 1\n",  // a large table, released again
@@ -187,7 +195,10 @@ TEST(GraphFile, StreamFaultsNameTheFile) {
     EXPECT_FALSE(WriteGraph(g.get(), "/nonexistent/graph.txt", &error));
     EXPECT_EQ(error, "WriteGraph: file /nonexistent/graph.txt can't be opened\n");
 
-    // Opening succeeds but the data cannot be stored.
+    // Opening succeeds but the data cannot be had or stored.
+    const std::string folder = toolkit_test::ScratchFolder();
+    EXPECT_EQ(ReadGraph(&count, folder.c_str(), &error), nullptr);
+    EXPECT_EQ(error, "ReadGraph: file " + folder + ", line 1: read error\n");
     EXPECT_FALSE(WriteGraph(g.get(), "/dev/full", &error));
     EXPECT_EQ(error, "WriteGraph: file /dev/full could not be written completely\n");
 }

@@ -37,7 +37,8 @@ void ExpectConsistent(const Vertex* g) {
 // (to, weight) of u's list from the head.
 std::vector<std::pair<int32_t, int32_t>> List(const Vertex* g, int32_t u) {
     std::vector<std::pair<int32_t, int32_t>> list;
-    for (const HalfEdge* h = g[u].adj; h != nullptr; h = h->succ) list.emplace_back(h->to, h->weight);
+    for (const HalfEdge* h = g[u].adj; h != nullptr; h = h->succ)
+        list.emplace_back(h->to, h->weight);
     return list;
 }
 
@@ -123,19 +124,20 @@ TEST(GraphStore, DeleteAtHeadMiddleAndTailThroughEitherHalf) {
         Pairs remaining;
     };
     const std::vector<Case> table = {
-        {5, false, {{4, 40}, {3, 30}, {2, 20}}},  // head
-        {5, true, {{4, 40}, {3, 30}, {2, 20}}},
-        {3, false, {{5, 50}, {4, 40}, {2, 20}}},  // middle
-        {3, true, {{5, 50}, {4, 40}, {2, 20}}},
-        {2, false, {{5, 50}, {4, 40}, {3, 30}}},  // tail
+        {5, false, {{4, 40}, {3, 30}, {2, 20}}},                                           // head
+        {5, true, {{4, 40}, {3, 30}, {2, 20}}},  {3, false, {{5, 50}, {4, 40}, {2, 20}}},  // middle
+        {3, true, {{5, 50}, {4, 40}, {2, 20}}},  {2, false, {{5, 50}, {4, 40}, {3, 30}}},  // tail
         {2, true, {{5, 50}, {4, 40}, {3, 30}}},
     };
     for (const Case& c : table) {
-        SCOPED_TRACE(testing::Message() << "edge 1-" << c.other << (c.through_twin ? " via twin" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "edge 1-" << c.other << (c.through_twin ? " via twin" : ""));
         GraphPtr g(CreateGraph(5));
         for (int32_t v = 2; v <= 5; ++v) ASSERT_TRUE(InsertEdge(g.get(), 1, v, 10 * v));
-        ASSERT_TRUE(InsertEdge(g.get(), c.other, 2 + (c.other == 2), 99));  // a neighbour's other edge
-        HalfEdge* h = c.through_twin ? LocateEdge(g.get(), c.other, 1) : LocateEdge(g.get(), 1, c.other);
+        ASSERT_TRUE(
+            InsertEdge(g.get(), c.other, 2 + (c.other == 2), 99));  // a neighbour's other edge
+        HalfEdge* h =
+            c.through_twin ? LocateEdge(g.get(), c.other, 1) : LocateEdge(g.get(), 1, c.other);
         ASSERT_NE(h, nullptr);
         const int32_t other_degree = g.get()[c.other].degree;
         EXPECT_EQ(DeleteEdge(g.get(), h), 1);

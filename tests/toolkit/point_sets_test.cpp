@@ -44,7 +44,7 @@ TEST(Distances, Examples) {
         {0, 0, 100, 100, 142, 142, 20000},
         {-2, 3, 1, -1, 5, 5, 25},
         {0, 0, 32767, 32768, 46341, 46341, 2147418113},  // s close to the 32-bit limit
-        {0, 0, 0, 46341, 46341, 46341, kMax},             // s just past it
+        {0, 0, 0, 46341, 46341, 46341, kMax},            // s just past it
         {0, 0, 46340, 46340, 65535, 65535, kMax},
         {0, 0, 100000, 1, 100001, 100001, kMax},
         {0, 0, 1518500249, 1518500249, kMax, kMax, kMax},  // ceiling exactly 2^31 - 1
@@ -53,7 +53,8 @@ TEST(Distances, Examples) {
         {kMax, 0, kMax - 7, 0, 7, 7, 49},  // differences taken without overflow
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ") - (" << c.x2 << ", " << c.y2 << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << c.x1 << ", " << c.y1 << ") - (" << c.x2 << ", " << c.y2 << ")");
         PointSetPtr points = Pair(c.x1, c.y1, c.x2, c.y2);
         for (const auto& [i, j] : {std::pair{1, 2}, std::pair{2, 1}}) {
             EXPECT_EQ(IntCeilDistance(points.get(), i, j), c.int_ceil);
@@ -110,7 +111,9 @@ TEST(DistanceMatrix, CreateHasCountAndZeroDiagonal) {
 TEST(PointFile, ReadsAndWritesBack) {
     std::string error;
     int32_t count = 0;
-    PointSetPtr points(ReadEuclid(&count, Scratch("points.txt", "3 e comment\n1 2 L\n-3 4\n\n2147483647 -2147483648").c_str(), &error));
+    PointSetPtr points(ReadEuclid(
+        &count, Scratch("points.txt", "3 e comment\n1 2 L\n-3 4\n\n2147483647 -2147483648").c_str(),
+        &error));
     ASSERT_TRUE(points) << error;
     EXPECT_EQ(count, 3);
     EXPECT_EQ(points.get()[0].xpos, 3);
@@ -137,12 +140,15 @@ TEST(MatrixFile, ReadsSymmetricAndWritesUpperTriangle) {
     std::string error;
     int32_t count = 0;
     // The first row runs over two lines; text after a row's last value is ignored.
-    DistanceMatrixPtr m(ReadMatrix(&count, Scratch("matrix.txt", "4 m\n1\n2 3 x\n4 5\n6\n").c_str(), &error));
+    DistanceMatrixPtr m(
+        ReadMatrix(&count, Scratch("matrix.txt", "4 m\n1\n2 3 x\n4 5\n6\n").c_str(), &error));
     ASSERT_TRUE(m) << error;
     EXPECT_EQ(count, 4);
-    const int32_t expected[5][5] = {{}, {0, 0, 1, 2, 3}, {0, 1, 0, 4, 5}, {0, 2, 4, 0, 6}, {0, 3, 5, 6, 0}};
+    const int32_t expected[5][5] = {
+        {}, {0, 0, 1, 2, 3}, {0, 1, 0, 4, 5}, {0, 2, 4, 0, 6}, {0, 3, 5, 6, 0}};
     for (int32_t i = 1; i <= 4; ++i) {
-        for (int32_t j = 1; j <= 4; ++j) EXPECT_EQ(At(m.get(), i, j), expected[i][j]) << i << "," << j;
+        for (int32_t j = 1; j <= 4; ++j)
+            EXPECT_EQ(At(m.get(), i, j), expected[i][j]) << i << "," << j;
     }
 
     const std::string out = ScratchPath("matrix_out.txt");
@@ -182,7 +188,8 @@ TEST(PointAndMatrixFiles, FaultsAreReportedWithTheirMessages) {
         {kMatrix, "-1 m\n", "ReadMatrix: file %s, line 1: negative point count -1\n"},
         {kMatrix, "3 M\n1 2\n", "ReadMatrix: file %s, line 2: the file ends early\n"},
         {kMatrix, "3 M\n1 a\n3\n", "ReadMatrix: file %s, line 2: a field is not a number\n"},
-        {kMatrix, "3 M\n1 2\n9999999999\n", "ReadMatrix: file %s, line 3: a number is out of the 32-bit range\n"},
+        {kMatrix, "3 M\n1 2\n9999999999\n",
+         "ReadMatrix: file %s, line 3: a number is out of the 32-bit range\n"},
         {kMatrix, "2147483647 M\n",
          "ReadMatrix: file %s, line 1: not enough memory for a table of 2147483647 points\n"},
         {kMatrix, "1000000 M\n",
