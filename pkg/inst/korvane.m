@@ -1,0 +1,280 @@
+## Copyright (C) 2026 the korvane and talvisk authors
+## SPDX-License-Identifier: MIT
+
+## -*- texinfo -*-
+## @deftypefn  {} {@var{x} =} korvane (@var{ptype}, @var{c}, @var{a}, @var{b})
+## @deftypefnx {} {@var{x} =} korvane (@var{ptype}, @var{c}, @var{a}, @var{b}, @var{ctype}, @var{lb}, @var{ub}, @var{rangevar}, @var{vartype})
+## @deftypefnx {} {@var{x} =} korvane (@dots{}, @var{x0i}, @var{x0}, @var{verbose}, @var{save}, @var{options})
+## @deftypefnx {} {[@var{x}, @var{objval}, @var{iter}, @var{status}, @var{slack}] =} korvane (@dots{})
+## Solve the mixed-integer linear program
+##
+## @example
+## @group
+## min or max  C' * x
+## subject to  A(i,:) * x  (=, <=, >=, or in a range)  B(i)   for each row i
+##             LB <= x <= UB,  x(j) integer or binary where VARTYPE says so
+## @end group
+## @end example
+##
+## @noindent
+## with COIN-OR CBC (presolve, cutting planes, heuristics, branch and bound).
+## With n columns (variables) and m rows (constraints), the inputs are, in order:
+##
+## @table @var
+## @item ptype
+## Objective sense: 1 to minimise, -1 to maximise.  Exactly 1 or -1.
+##
+## @item c
+## Objective coefficients, a real n-by-1 column.  Its length fixes n.
+##
+## @item a
+## Constraint matrix, real m-by-n, dense or sparse.  It must not be empty.
+##
+## @item b
+## Right-hand sides, a real m-by-1 column.
+##
+## @item ctype
+## Row senses, a char m-by-1 @strong{column} (e.g. @code{"LLE"'} or
+## @code{['L'; 'L'; 'E']}): @qcode{"E"} equal, @qcode{"L"} at most,
+## @qcode{"G"} at least, @qcode{"R"} ranged (needs @var{rangevar}).
+## Default: every row @qcode{"L"}.
+##
+## @item lb
+## Lower bounds, a real n-by-1 column.  Default: @code{-Inf} for every column.
+## Note that the default is not 0.
+##
+## @item ub
+## Upper bounds, a real n-by-1 column.  Default: @code{Inf} for every column.
+##
+## @item rangevar
+## Range values, a real m-by-1 column, needed as soon as some row is
+## @qcode{"R"}: a ranged row i with r = @var{rangevar}(i) covers
+## [@var{b}(i), @var{b}(i) + r] when r >= 0 and [@var{b}(i) + r, @var{b}(i)]
+## when r < 0.  Default: 0 for every row.
+##
+## @item vartype
+## Column types, a char n-by-1 column: @qcode{"C"} continuous, @qcode{"B"}
+## binary, @qcode{"I"} integer.  Default: every column @qcode{"C"}, with the
+## warning "Omitting VARTYPE you are assuming all variables are continuous".
+##
+## @item x0i
+## A start solution, possibly partial: the 1-based numbers of the columns that
+## get a start value, a real k-by-1 column with k <= n.  Default: no start.
+##
+## @item x0
+## The start values of the columns named in @var{x0i}, k-by-1.  With
+## @var{x0i} but no @var{x0} there is a warning and no start.
+##
+## @item verbose
+## A scalar; nonzero prints the model in algebraic form, the solver's log and
+## the results on the Octave console.  Default: 0 (nothing is printed).
+##
+## @item save
+## A scalar; nonzero writes the model to the file @file{out_milp.mps} in the
+## current folder before solving.  Default: 0.
+##
+## @item options
+## Solver parameters, a struct with the fields @code{int} and
+## @code{double}, each a matrix of two columns: parameter number and value,
+## one row per parameter.  Either field may be missing.  Default: none.
+## @end table
+##
+## Any optional input given as @code{[]} takes its default.  Numbers that stand
+## for integers (@var{x0i}, parameter numbers, integer parameter values) are
+## truncated toward zero.
+##
+## The outputs:
+##
+## @table @var
+## @item x
+## The solution, n-by-1.
+## @item objval
+## The objective value, in the problem's own sense.
+## @item iter
+## The total simplex iterations of the run.
+## @item status
+## The solver's status code (below).
+## @item slack
+## Row slacks, m-by-1: @code{b(i) - a(i,:)*x} for E, L and G rows; for an R
+## row the value of the range variable, @code{a(i,:)*x - b(i)}.
+## @end table
+##
+## @var{x}, @var{objval}, @var{iter} and @var{slack} are filled only for status
+## 101 and 102; for every other status they stay 0 and korvane returns normally,
+## so @strong{always look at @var{status}}.  The status codes that matter:
+##
+## @multitable @columnfractions 0.1 0.9
+## @item 101 @tab optimal
+## @item 102 @tab optimal within the gap tolerance (parameters 2009, 2008)
+## @item 103 @tab infeasible
+## @item 104 @tab integer-solution limit reached (parameter 2015)
+## @item 105/106 @tab node limit reached, with/without an integer solution
+## (parameter 2017)
+## @item 107/108 @tab time limit reached, with/without an integer solution
+## (parameter 1039)
+## @item 109/110 @tab solver error, with/without an integer solution
+## @item 113/114 @tab aborted, with/without an integer solution
+## @item 118 @tab unbounded
+## @item 119 @tab infeasible or unbounded
+## @end multitable
+##
+## Parameters (@var{options}; "int" rows go in @code{options.int}, "double"
+## rows in @code{options.double}).  These act on the solver:
+##
+## @multitable @columnfractions 0.1 0.12 0.78
+## @headitem number @tab type @tab meaning (default)
+## @item 1035 @tab int @tab screen indicator, 0/1 (0; @var{verbose} sets 1)
+## @item 1039 @tab double @tab time limit in seconds, wall clock (none)
+## @item 1067 @tab int @tab threads, 0 = automatic (0; 0 and 1 run serial)
+## @item 2009 @tab double @tab relative MIP gap (1e-4)
+## @item 2008 @tab double @tab absolute MIP gap (1e-6)
+## @item 2017 @tab int @tab node limit (2100000000)
+## @item 2015 @tab int @tab integer-solution limit (2100000000)
+## @item 2010 @tab double @tab integrality tolerance, 0 to 0.5 (1e-5)
+## @item 1016 @tab double @tab feasibility tolerance, 1e-9 to 0.1 (1e-6)
+## @item 1014 @tab double @tab optimality tolerance, 1e-9 to 0.1 (1e-6)
+## @item 2006 @tab double @tab lower cutoff, used when maximising (-1e75)
+## @item 2007 @tab double @tab upper cutoff, used when minimising (1e75)
+## @item 1124 @tab int @tab random seed, 0 = the solver's own (0)
+## @item 2012 @tab int @tab MIP display level 0-5, with the log on (2)
+## @item 1030 @tab int @tab presolve on/off (1)
+## @item 1020 @tab int @tab simplex iteration limit (2100000000)
+## @end multitable
+##
+## @noindent
+## 2058 (MIP emphasis, int 0-4), 2027 (tree memory limit, MB) and 1065
+## (working memory, MB) are accepted and read back but do not change the
+## solve.  An unknown parameter number or a value out of range prints
+## "Failed to set int parameter(s)" (or "double") and ends the call with
+## "There were errors.".
+##
+## Where the text goes: with @var{verbose} on, the model listing, the
+## parameter read-back lines, CBC's log (line by line) and the result lines
+## (0-based "Row i:  Slack =" and "Column j:  Value =") reach the Octave console,
+## so @code{evalc} captures them.  With it off, nothing is printed.  Solver
+## failures are printed before the error "There were errors.".
+##
+## Example: maximise 5 x1 + 4 x2 over integers with 6 x1 + 4 x2 <= 24 and
+## x1 + 2 x2 <= 6, x >= 0:
+##
+## @example
+## @group
+## [x, f, iter, status] = korvane (-1, [5; 4], [6 4; 1 2], [24; 6], ...
+##                                 "LL"', [0; 0], [], [], "II"')
+##   @result{} x = [4; 0], f = 20, status = 101
+## @end group
+## @end example
+##
+## @seealso{readmps, talvisk}
+## @end deftypefn
+
+function varargout = korvane (varargin)
+  error ("korvane: the compiled plug-in korvane.mex is missing; rebuild the package (pkg install) or add the build's mex folder to the path");
+endfunction
+
+## A small integer program with one optimum, solved in both senses of "given".
+%!test
+%! [x, f, iter, status, slack] = korvane (-1, [5; 4], [6 4; 1 2], [24; 6], ...
+%!                                        "LL"', [0; 0], [], [], "II"');
+%! assert (any (status == [101 102]));
+%! assert (x, [4; 0], 1e-6);
+%! assert (f, 20, 1e-6);
+%! assert (slack, [0; 2], 1e-6);
+%! assert (iter >= 0);
+
+## Its relaxation, with A sparse and the other outputs not asked for.
+%!test
+%! x = korvane (-1, [5; 4], sparse ([6 4; 1 2]), [24; 6], "LL"', [0; 0], ...
+%!              [], [], "CC"');
+%! assert (x, [3; 1.5], 1e-6);
+
+## Row senses E and G, and both directions of a ranged row.
+%!test
+%! [x, f, ~, status, slack] = korvane (1, [1; 1], [1 1; 1 -1], [4; 1], "EG"', ...
+%!                                     [0; 0], [10; 10], [], "CC"');
+%! assert (status, 101);
+%! assert (f, 4, 1e-9);
+%! assert (x(1) - x(2) >= 1 - 1e-9);
+%! assert (slack(1), 0, 1e-9);
+%!test
+%! for r = [2 -2]
+%!   [x, ~, ~, status, slack] = korvane (-1, 1, 1, 1, "R", 0, 10, r, "C");
+%!   assert (status, 101);
+%!   assert (x, max (1, 1 + r), 1e-9);
+%!   assert (slack, x - 1, 1e-9);
+%! endfor
+
+## Outcomes other than an optimum come back as a status, with zeros elsewhere.
+%!test
+%! [x, f, iter, status, slack] = korvane (1, 1, [1; 1], [2; 1], "GL"', 0, [], ...
+%!                                        [], "C");
+%! assert (status, 103);
+%! assert ([x; f; iter; slack], zeros (4, 1));
+%!test
+%! [~, ~, ~, status] = korvane (1, -1, 1, 0, "G", 0, [], [], "C");
+%! assert (status, 118);
+
+## A start solution and solver parameters are taken.
+%!test
+%! opts = struct ("int", [2017 1000; 2015 100], "double", [2009 1e-6; 2008 0]);
+%! [x, f, ~, status] = korvane (-1, [5; 4], [6 4; 1 2], [24; 6], "LL"', ...
+%!                              [0; 0], [], [], "II"', [1; 2], [3; 1], 0, 0, opts);
+%! assert (status, 101);
+%! assert (f, 20, 1e-6);
+
+## VERBOSE shows the solve on the console; without it nothing is printed.
+%!test
+%! args = {-1, [5; 4], [6 4; 1 2], [24; 6], "LL"', [0; 0], [], [], "II"', [], []};
+%! quiet = evalc ("korvane (args{:}, 0);");
+%! assert (quiet, "");
+%! loud = evalc ("korvane (args{:}, 1);");
+%! assert (! isempty (strfind (loud, "Solution status = 101")));
+%! assert (! isempty (strfind (loud, "Column 0:  Value =   4.000000")));
+
+## SAVE writes the model before solving, in the current folder.
+%!test
+%! here = pwd ();
+%! work = tempname ();
+%! mkdir (work);
+%! unwind_protect
+%!   cd (work);
+%!   korvane (1, [1; 1], [1 1], 1, "G", [0; 0], [], [], "CC"', [], [], 0, 1);
+%!   assert (exist (fullfile (work, "out_milp.mps"), "file"), 2);
+%! unwind_protect_cleanup
+%!   cd (here);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (work, "s");
+%! end_unwind_protect
+
+## An unknown parameter number fails the call (after the solver layer's message).
+%!error <There were errors.> evalc ("korvane (1, 1, 1, 1, 'L', 0, 1, [], 'C', [], [], 0, 0, struct ('int', [9999 1]))");
+
+## Argument faults, one per rule, in argument order.
+%!error <at least 4 input arguments required> korvane (1, 1, 1)
+%!error <Too many output arguments.> [a, b, c, d, e, f] = korvane (1, 1, 1, 1);
+%!error <PTYPE must be either 1 or -1.> korvane (2, 1, 1, 1)
+%!error <PTYPE must be either 1 or -1.> korvane (1.0000001, 1, 1, 1)
+%!error <C must be a real valued column vector.> korvane (1, [1 1 1], 1, 1)
+%!error <CPLEX requires non-empty constraints!> korvane (1, 1, [], 1)
+%!error <A must be a real valued 3 by 5 matrix.> korvane (1, ones (5, 1), ones (3, 4), ones (3, 1))
+%!error <B must be a real valued 2 by 1 column vector.> korvane (1, 1, [1; 1], 1)
+%!error <CTYPE must be a char valued 2 by 1 column vector.> korvane (1, 1, [1; 1], [1; 1], "LL")
+%!error <CTYPE must contain only E,L,G,R> korvane (1, 1, 1, 1, "l")
+%!error <LB must be a real valued 1 by 1 column vector.> korvane (1, 1, 1, 1, "L", [0; 0])
+%!error <UB must be a real valued 1 by 1 column vector.> korvane (1, 1, 1, 1, "L", 0, "x")
+%!error <you must specify RANGEVAR.> korvane (1, 1, 1, 1, "R", 0, 1)
+%!error <RANGEVAR must be a real valued 1 by 1 column vector.> korvane (1, 1, 1, 1, "R", 0, 1, [1 1])
+%!error <VARTYPE must be a char valued 1 by 1 column vector.> korvane (1, 1, 1, 1, "L", 0, 1, [], 7)
+%!error <VARTYPE must contain only C,B,I> korvane (1, 1, 1, 1, "L", 0, 1, [], "c")
+%!error <X0I must be a real valued column vector.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [1; 1])
+%!error <X0I contains an index out of bounds.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", 2, 0)
+%!error <X0 must be a real valued 0 by 1 column vector.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], 1)
+%!error <VERBOSE must be a real valued scalar.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], [1 1])
+%!error <SAVE must be a real valued scalar.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, [1 1])
+%!error <OPTIONS.int must be a matrix of size nintpar x 2.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, struct ("int", [1 2 3]))
+%!error <OPTIONS.double must be a matrix of size ndoublepar x 2.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, struct ("double", [1 2 3]))
+
+## Notes that do not stop the call.
+%!warning <Omitting VARTYPE you are assuming all variables are continuous> korvane (1, 1, 1, 1, "L", 0, 1);
+%!warning <X0I were specified but X0 is not specified.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", 1);
+%!warning <Extra parameters ignored.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, [], 0);

@@ -1,0 +1,93 @@
+% The users' install: builds the package tarball, installs it with pkg into a throw-away
+% prefix, loads it, runs its self tests, and calls the three functions from the install.
+% Needs KORVANE_ROOT (the source tree); HOME should point at a scratch folder.
+
+root = getenv ('KORVANE_ROOT');
+assert (~isempty (root), 'KORVANE_ROOT is not set');
+
+work = tempname ();
+mkdir (work);
+prefix = fullfile (work, 'prefix');
+mkdir (prefix);
+here = pwd ();
+confirm_recursive_rmdir (false);
+cleanup = onCleanup (@() rmdir (work, 's'));
+
+% Tarball.
+[rc, out] = system (sprintf ('bash "%s" "%s"', fullfile (root, 'scripts', 'make-package.sh'), ...
+                             fullfile (work, 'tarball')));
+assert (rc == 0, 'make-package.sh failed:\n%s', out);
+tarball = strtrim (out);
+assert (exist (tarball, 'file') == 2, 'no tarball at %s', tarball);
+[~, base] = fileparts (tarball);
+assert (~isempty (regexp (base, '^korvane-\d+\.\d+\.\d+\.tar$', 'once')), 'tarball name %s', base);
+
+% Install into the scratch prefix only: never the user's or the system's package lists.
+pkg ('prefix', prefix, prefix);
+pkg ('local_list', fullfile (prefix, 'octave_packages'));
+pkg ('global_list', fullfile (prefix, 'octave_packages_global'));
+pkg ('install', tarball);
+pkg ('load', 'korvane');
+
+installed = pkg ('list', 'korvane');
+assert (numel (installed) == 1, 'korvane is not in the scratch package list');
+pkgdir = installed{1}.dir;
+assert (strncmp (pkgdir, prefix, numel (prefix)), 'installed outside the prefix: %s', pkgdir);
+
+% The compiled code runs, with the help text beside it.
+for fn = {'korvane', 'talvisk', 'readmps'}
+  name = fn{1};
+  where = which (name);
+  assert (strncmp (where, prefix, numel (prefix)), '%s comes from %s', name, where);
+  assert (~isempty (regexp (where, '\.mex$', 'once')), '%s resolves to %s, not the plug-in', ...
+          name, where);
+  helptext = evalc (sprintf ('help %s', name));
+  assert (~isempty (strfind (helptext, sprintf ('%s (', name))), ...
+          'help %s shows no call form:\n%s', name, helptext);
+  assert (isempty (strfind (helptext, 'is not documented')), 'help %s is missing', name);
+end
+assert (~isempty (strfind (evalc ('help korvane'), '107/108')), 'status codes missing from help');
+assert (~isempty (strfind (evalc ('help korvane'), '2009')), 'parameters missing from help');
+
+% pkg test runs every self test of the installed functions; it reports, never raises.
+cd (work);
+report = evalc ('pkg test korvane');
+cd (here);
+disp (report);
+pass = regexp (report, 'PASS\s+(\d+)', 'tokens', 'once');
+fail = regexp (report, 'FAIL\s+(\d+)', 'tokens', 'once');
+assert (~isempty (pass) && str2double (pass{1}) > 0, 'pkg test ran no tests');
+assert (~isempty (fail) && str2double (fail{1}) == 0, 'pkg test reports failures');
+for fn = {'korvane', 'talvisk', 'readmps'}
+  assert (~isempty (regexp (report, [fn{1} '\.m \.+ pass'], 'once')), ...
+          'pkg test did not pass %s', fn{1});
+end
+
+% The three functions from the install, together: a model file read, solved, and a matching.
+cd (work);
+% max 5 x + 4 y with 6 x + 4 y <= 24, x <= 3, y <= 10, both integer: x = 0, y = 6.
+row = @(a, b, c, d, e) sprintf ('    %-8s  %-8s  %12s   %-8s  %12s\n', a, b, c, d, e);
+fid = fopen ('small.mps', 'w');
+fprintf (fid, ['NAME          SMALL\n' 'ROWS\n' ' N  COST\n' ' L  CAP\n' 'COLUMNS\n' ...
+             '    MARKER                 ''MARKER''                 ''INTORG''\n' ...
+             row('X', 'COST', '-5', 'CAP', '6') row('Y', 'COST', '-4', 'CAP', '4') ...
+             '    MARKER                 ''MARKER''                 ''INTEND''\n' ...
+             'RHS\n' sprintf('    %-8s  %-8s  %12s\n', 'RHS', 'CAP', '24') 'BOUNDS\n' ...
+             ' UP BND       X                    3\n' ' UP BND       Y                   10\n' ...
+             'ENDATA\n']);
+fclose (fid);
+args = readmps ('small.mps');
+[x, f, ~, status] = korvane (args{:});
+assert (any (status == [101 102]), 'status %d', status);
+assert (x, [0; 6], 1e-6);
+assert (f, -24, 1e-6);
+fid = fopen ('pair.txt', 'w');
+fputs (fid, "2 1 U\n1 0 0 0\n2 1\n1 0 0 0\n1 1\n");
+fclose (fid);
+assert (talvisk ('pair.txt', 2), [2; 1]);
+cd (here);
+
+pkg ('unload', 'korvane');
+assert (isempty (strfind (which ('korvane'), prefix)), 'pkg unload left korvane on the path');
+clear cleanup
+disp ('package installed, tested and used');
