@@ -66,19 +66,19 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
         for (int32_t r = 0; r < k; ++r) {
             int32_t to = 0;
             int32_t weight = 0;
-            if ((status = in.ReadInt(&to)) != TextReader::Status::kOk ||
-                (status = in.ReadInt(&weight)) != TextReader::Status::kOk) {
+            if ((status = in.ReadInt(&to)) != TextReader::Status::kOk) return read_fault(status);
+            const int64_t to_line = in.item_line();
+            if ((status = in.ReadInt(&weight)) != TextReader::Status::kOk)
                 return read_fault(status);
-            }
             in.SkipLine();
             if (to > n) {
                 return fault("neighbour " + std::to_string(to) + " of vertex " + std::to_string(i) +
                                  " is above the vertex count " + std::to_string(n),
-                             in.item_line());
+                             to_line);
             }
             // Each edge is taken from its lower endpoint's record; the rest are dropped.
             if (to > i && !InsertEdge(g, i, to, weight)) {
-                return fault("not enough memory for the edges", in.item_line());
+                return fault("not enough memory for the edges", to_line);
             }
         }
     }
