@@ -1,1 +1,356 @@
-// placeholder
+#include "matching/max_cardinality_matching.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace talvisk {
+
+namespace {
+
+// One end of an edge in a vertex's incidence list. The other end is kept beside the label so
+// that a scan never has to look the edge up.
+struct IncidenceEntry {
+    int32_t other;
+    int32_t edge_label;
+};
+
+// The two values a scan reads for every neighbour, side by side in one slot.
+struct VertexState {
+    int32_t mate;
+    int32_t search_label;  // -1 non-outer; 0 root; 1..n vertex label; > n edge label; < -1 flag
+};
+
+struct RematchCall {
+    int32_t v;
+    int32_t w;
+};
+
+template <class T>
+T* AllocateTable(int64_t count) {
+    if (count <= 0) count = 1;
+    if (static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T)));
+}
+
+// The working state of one run. The incidence lists are flat: vertex v's entries are
+// entries[start[v] .. start[v + 1]), in the order a linked list built by head insertion would
+// hold them. Searches reset only the slots they touched, and first_nonouter is brought up to
+// date when it is read (with path compression) instead of by a pass over the whole queue.
+class MatchingWorkspace {
+public:
+    MatchingWorkspace() = default;
+    MatchingWorkspace(const MatchingWorkspace&) = delete;
+    MatchingWorkspace& operator=(const MatchingWorkspace&) = delete;
+    ~MatchingWorkspace() { ReleaseWorkspace(); }
+
+    MatchingFault BuildIncidence(const Vertex* g);
+    void GreedyMatch();
+    // One search from root; false when the bookkeeping broke (never expected).
+    bool Search(int32_t root);
+    bool Unmatched(int32_t v) const { return state_[v].mate == 0; }
+    int32_t VertexCountOf() const { return vertex_count_; }
+    MateTable TakeMates();
+    void ReleaseWorkspace();
+
+private:
+    bool Rematch(int32_t v, int32_t w);
+    bool LabelByEdge(int32_t x, int32_t y, int32_t label);
+    bool LabelPath(int32_t v, int32_t label, int32_t join);
+    int32_t FirstNonouter(int32_t u);
+    void Flag(int32_t v, int32_t label) {
+        if (state_[v].search_label == -1) touched_[touched_count_++] = v;
+        state_[v].search_label = -label;
+    }
+    bool Enqueue(int32_t v) {
+        if (queue_tail_ >= vertex_count_) return false;
+        outer_queue_[++queue_tail_] = v;
+        return true;
+    }
+    bool IsVertexLabel(int32_t label) const { return label >= 0 && label <= vertex_count_; }
+
+    int32_t vertex_count_ = 0;
+    int32_t top_label_ = 0;  // highest edge label given out
+    int32_t* edge_ends_ = nullptr;
+    int32_t* start_ = nullptr;
+    IncidenceEntry* entries_ = nullptr;
+    VertexState* state_ = nullptr;
+    int32_t* first_nonouter_ = nullptr;
+    int32_t* outer_queue_ = nullptr;
+    int32_t queue_tail_ = 0;
+    int32_t* touched_ = nullptr;  // flagged slots of the current search, each once
+    int32_t touched_count_ = 0;
+    RematchCall* pending_ = nullptr;  // Rematch's explicit stack
+    int64_t pending_capacity_ = 0;
+    int32_t* mate_ = nullptr;  // the table handed to the caller
+};
+
+MatchingFault MatchingWorkspace::BuildIncidence(const Vertex* g) {
+    if (g == nullptr || g[0].degree < 0) return MatchingFault::BadGraph;
+    const int32_t n = g[0].degree;
+    vertex_count_ = n;
+
+    // Room for every edge the degrees promise; a consistent graph enters exactly that many.
+    int64_t degree_sum = 0;
+    for (int32_t i = 1; i <= n; ++i)
+        if (g[i].degree > 0) degree_sum += g[i].degree;
+    const int64_t capacity = degree_sum / 2;
+    if (n + 2 * capacity + 1 > INT32_MAX) return MatchingFault::BadGraph;
+
+    edge_ends_ = AllocateTable<int32_t>(n + 2 * capacity + 1);
+    start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
+    state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
+    first_nonouter_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!edge_ends_ || !start_ || !state_ || !first_nonouter_ || !outer_queue_ || !touched_ ||
+        !mate_)
+        return MatchingFault::OutOfMemory;
+
+    // Number the edges from their lower endpoints, counting each vertex's entries in start_.
+    std::memset(start_, 0, (static_cast<size_t>(n) + 2) * sizeof(int32_t));
+    int64_t entered = 0;
+    int32_t label = n + 2;
+    for (int32_t i = 1; i <= n; ++i) {
+        const HalfEdge* h = g[i].adj;
+        for (int32_t d = 0; d < g[i].degree; ++d, h = h->succ) {
+            if (h == nullptr) return MatchingFault::BadGraph;
+            const int32_t k = h->to;
+            if (k > n) return MatchingFault::BadGraph;
+            if (k <= i) continue;
+            if (entered == capacity) return MatchingFault::BadGraph;
+            edge_ends_[label - 1] = i;
+            edge_ends_[label] = k;
+            ++start_[i];
+            ++start_[k];
+            ++entered;
+            label += 2;
+        }
+    }
+    top_label_ = label - 2;
+
+    entries_ = AllocateTable<IncidenceEntry>(2 * entered);
+    if (!entries_) return MatchingFault::OutOfMemory;
+    // start_[v] becomes the end of v's block; filling backwards in label order puts the most
+    // recently entered edge first, as head insertion would.
+    int32_t running = 0;
+    for (int32_t v = 1; v <= n; ++v) {
+        running += start_[v];
+        start_[v] = running;
+    }
+    start_[n + 1] = running;
+    for (int32_t l = n + 2; l <= top_label_; l += 2) {
+        const int32_t i = edge_ends_[l - 1];
+        const int32_t k = edge_ends_[l];
+        entries_[--start_[i]] = IncidenceEntry{k, l};
+        entries_[--start_[k]] = IncidenceEntry{i, l};
+    }
+
+    for (int32_t v = 0; v <= n; ++v) {
+        state_[v] = VertexState{0, -1};
+        first_nonouter_[v] = 0;
+    }
+    queue_tail_ = 0;
+    touched_count_ = 0;
+    return MatchingFault::None;
+}
+
+void MatchingWorkspace::GreedyMatch() {
+    for (int32_t i = 1; i <= vertex_count_; ++i) {
+        if (state_[i].mate != 0) continue;
+        for (int32_t p = start_[i], end = start_[i + 1]; p < end; ++p) {
+            const int32_t j = entries_[p].other;
+            if (state_[j].mate == 0) {
+                state_[i].mate = j;
+                state_[j].mate = i;
+                break;
+            }
+        }
+    }
+}
+
+bool MatchingWorkspace::Search(int32_t root) {
+    bool ok = Enqueue(root);
+    state_[root].search_label = 0;
+    int32_t queue_head = 0;
+    while (ok && queue_head != queue_tail_) {
+        const int32_t x = outer_queue_[++queue_head];
+        for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p) {
+            const int32_t y = entries_[p].other;
+            if (state_[y].mate == 0 && y != root) {
+                state_[y].mate = x;
+                ok = Rematch(x, y);
+                queue_head = queue_tail_;
+                break;
+            }
+            if (state_[y].search_label >= 0) {
+                // The label of the entry under scan stands in for the first x-y edge of x's
+                // list: parallel edges share both endpoints, and after the first labelling
+                // through x-y every further one returns early, so the table comes out the same.
+                if (!LabelByEdge(x, y, entries_[p].edge_label)) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            const int32_t v = state_[y].mate;
+            if (state_[v].search_label < 0) {
+                state_[v].search_label = x;
+                first_nonouter_[v] = y;
+                if (!Enqueue(v)) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    }
+    for (int32_t q = 1; q <= queue_tail_; ++q) state_[outer_queue_[q]].search_label = -1;
+    for (int32_t t = 0; t < touched_count_; ++t) state_[touched_[t]].search_label = -1;
+    queue_tail_ = 0;
+    touched_count_ = 0;
+    return ok;
+}
+
+// The value first_nonouter[u] holds once every labelling so far has had its final pass over
+// the queue: a vertex that has since turned outer (positive label) hands on to its own
+// first_nonouter, which labelling set to the join vertex.
+int32_t MatchingWorkspace::FirstNonouter(int32_t u) {
+    int32_t t = first_nonouter_[u];
+    if (state_[t].search_label <= 0) return t;
+    int32_t target = first_nonouter_[t];
+    while (state_[target].search_label > 0) target = first_nonouter_[target];
+    first_nonouter_[u] = target;
+    while (t != target) {
+        const int32_t next = first_nonouter_[t];
+        first_nonouter_[t] = target;
+        t = next;
+    }
+    return target;
+}
+
+bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t label) {
+    const int32_t from_x = FirstNonouter(x);
+    const int32_t from_y = FirstNonouter(y);
+    if (from_x == from_y) return true;
+    int32_t r = from_x;
+    int32_t s = from_y;
+    Flag(r, label);
+    Flag(s, label);
+    // Every step flags a fresh slot, so a walk longer than the slots can only mean a cycle.
+    for (int64_t steps = 0;; ++steps) {
+        if (steps > static_cast<int64_t>(vertex_count_) + 1) return false;
+        if (s != 0) std::swap(r, s);
+        const int32_t outer = state_[state_[r].mate].search_label;
+        if (!IsVertexLabel(outer)) return false;
+        r = FirstNonouter(outer);
+        if (state_[r].search_label == -label) break;
+        Flag(r, label);
+    }
+    const int32_t join = r;
+    return LabelPath(from_x, label, join) && LabelPath(from_y, label, join);
+}
+
+bool MatchingWorkspace::LabelPath(int32_t v, int32_t label, int32_t join) {
+    while (v != join) {
+        state_[v].search_label = label;
+        first_nonouter_[v] = join;
+        if (!Enqueue(v)) return false;
+        const int32_t outer = state_[state_[v].mate].search_label;
+        if (!IsVertexLabel(outer)) return false;
+        v = FirstNonouter(outer);
+    }
+    return true;
+}
+
+// Pending calls wait on an explicit stack, last in first out, so that (a, b) and all it leads
+// to finish before (b, a), as in the recursive form; a vertex-labelled step is a tail call.
+bool MatchingWorkspace::Rematch(int32_t v, int32_t w) {
+    int64_t pending_count = 0;
+    for (;;) {
+        const int32_t t = state_[v].mate;
+        state_[v].mate = w;
+        if (state_[t].mate == v) {
+            const int32_t label = state_[v].search_label;
+            if (label >= 1 && label <= vertex_count_) {
+                state_[t].mate = label;
+                v = label;
+                w = t;
+                continue;
+            }
+            if (label <= vertex_count_ || label > top_label_) return false;
+            const int32_t a = edge_ends_[label];
+            const int32_t b = edge_ends_[label - 1];
+            if (pending_count == pending_capacity_) {
+                const int64_t grown = pending_capacity_ < 64 ? 64 : 2 * pending_capacity_;
+                if (static_cast<uint64_t>(grown) > SIZE_MAX / sizeof(RematchCall)) return false;
+                void* bigger = std::realloc(pending_, static_cast<size_t>(grown) * sizeof(RematchCall));
+                if (bigger == nullptr) return false;
+                pending_ = static_cast<RematchCall*>(bigger);
+                pending_capacity_ = grown;
+            }
+            pending_[pending_count++] = RematchCall{b, a};
+            v = a;
+            w = b;
+            continue;
+        }
+        if (pending_count == 0) return true;
+        --pending_count;
+        v = pending_[pending_count].v;
+        w = pending_[pending_count].w;
+    }
+}
+
+MateTable MatchingWorkspace::TakeMates() {
+    for (int32_t v = 0; v <= vertex_count_; ++v) mate_[v] = state_[v].mate;
+    MateTable result(mate_);
+    mate_ = nullptr;
+    return result;
+}
+
+void MatchingWorkspace::ReleaseWorkspace() {
+    std::free(start_);
+    std::free(entries_);
+    std::free(edge_ends_);
+    std::free(first_nonouter_);
+    std::free(state_);
+    std::free(outer_queue_);
+    std::free(touched_);
+    std::free(pending_);
+    std::free(mate_);
+    start_ = nullptr;
+    entries_ = nullptr;
+    edge_ends_ = nullptr;
+    first_nonouter_ = nullptr;
+    state_ = nullptr;
+    outer_queue_ = nullptr;
+    touched_ = nullptr;
+    pending_ = nullptr;
+    pending_capacity_ = 0;
+    mate_ = nullptr;
+}
+
+}  // namespace
+
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault) {
+    MatchingWorkspace workspace;
+    MatchingFault outcome = workspace.BuildIncidence(g);
+    if (outcome == MatchingFault::None) {
+        workspace.GreedyMatch();
+        for (int32_t i = 1; i <= workspace.VertexCountOf(); ++i) {
+            if (!workspace.Unmatched(i)) continue;
+            if (!workspace.Search(i)) {
+                outcome = MatchingFault::Internal;
+                break;
+            }
+        }
+    }
+    MateTable mates;
+    if (outcome == MatchingFault::None) mates = workspace.TakeMates();
+    workspace.ReleaseWorkspace();
+    if (fault != nullptr) *fault = outcome;
+    return mates;
+}
+
+}  // namespace talvisk

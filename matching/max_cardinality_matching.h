@@ -1,0 +1,44 @@
+// Maximum-cardinality matching: Edmonds' blossom method in Gabow's labelling form, without
+// shrinking blossoms.
+//
+// The run builds its own incidence lists from the Graph, matches greedily, then searches once
+// from every vertex still unmatched when its turn comes (ascending number). Outer vertices carry
+// either a vertex label (the outer vertex whose scan reached them) or an edge label (the edge
+// whose discovery made them outer); edge labels start at n + 2 and step by 2, so one table holds
+// both. Vertex 0 is the sentinel that ends every alternating path.
+//
+// The mate table is fully determined by that procedure: the same Graph (same list orders) always
+// gives the same table, vertex for vertex. Space is linear in n + E; time is at most
+// proportional to n times (n + E) in the searches, plus near-linear bookkeeping.
+#ifndef MATCHING_MAX_CARDINALITY_MATCHING_H
+#define MATCHING_MAX_CARDINALITY_MATCHING_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "matching/graph.h"
+
+namespace talvisk {
+
+struct MateDeleter {
+    void operator()(int32_t* mate) const { std::free(mate); }
+};
+// n + 1 slots: slot v holds the vertex matched with v, 0 when v is unmatched; slot 0 is 0.
+using MateTable = std::unique_ptr<int32_t[], MateDeleter>;
+
+enum class MatchingFault {
+    None,
+    OutOfMemory,  // a working table could not be had
+    BadGraph,     // null, a negative n, a half-edge naming a vertex above n, a list shorter
+                  // than its degree, or more labels than 32-bit integers hold
+    Internal,     // the searches' own bookkeeping broke; reported instead of running past a table
+};
+
+// The mate table of g, or null with *fault set (when fault is given). g is only read. Every
+// working table is released before the call returns, whatever the outcome.
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault = nullptr);
+
+}  // namespace talvisk
+
+#endif

@@ -1,0 +1,283 @@
+#include "matching/max_cardinality_matching.h"
+
+#include <gtest/gtest.h>
+#include <lemon/matching.h>
+#include <lemon/smart_graph.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/matching/graph_builders.h"
+#include "tests/matching/plain_matching.h"
+
+namespace {
+
+using talvisk::MatchingFault;
+using testgraphs::Build;
+using testgraphs::EdgeList;
+
+std::vector<int32_t> Fast(const talvisk::Vertex* g, MatchingFault* fault = nullptr) {
+    MatchingFault outcome = MatchingFault::Internal;
+    talvisk::MateTable mates = talvisk::MaxCardinalityMatching(g, &outcome);
+    if (fault) *fault = outcome;
+    if (!mates) return {};
+    return std::vector<int32_t>(mates.get(), mates.get() + talvisk::VertexCount(g) + 1);
+}
+
+int64_t LemonMatchingSize(int32_t n, const EdgeList& edges) {
+    lemon::SmartGraph lg;
+    std::vector<lemon::SmartGraph::Node> nodes;
+    nodes.reserve(n);
+    for (int32_t v = 0; v < n; ++v) nodes.push_back(lg.addNode());
+    for (const auto& e : edges)
+        if (e.first != e.second) lg.addEdge(nodes[e.first - 1], nodes[e.second - 1]);
+    lemon::MaxMatching<lemon::SmartGraph> matching(lg);
+    matching.run();
+    return matching.matchingSize();
+}
+
+// What a user relies on: slot 0 is 0, the table is symmetric, pairs only neighbours and
+// its cardinality is LEMON's. Returns an empty string when all hold.
+std::string CheckMatching(int32_t n, const EdgeList& edges, const std::vector<int32_t>& mate) {
+    if (mate.size() != static_cast<size_t>(n) + 1) return "table size";
+    if (mate[0] != 0) return "slot 0";
+    std::set<std::pair<int32_t, int32_t>> adjacent;
+    for (const auto& e : edges) {
+        adjacent.insert(e);
+        adjacent.insert({e.second, e.first});
+    }
+    int64_t pairs = 0;
+    for (int32_t v = 1; v <= n; ++v) {
+        const int32_t w = mate[v];
+        if (w == 0) continue;
+        if (w < 1 || w > n || mate[w] != v) return "not symmetric at " + std::to_string(v);
+        if (w == v || !adjacent.count({v, w})) return "not an edge: " + std::to_string(v);
+        if (v < w) ++pairs;
+    }
+    const int64_t best = LemonMatchingSize(n, edges);
+    if (pairs != best)
+        return "cardinality " + std::to_string(pairs) + " instead of " + std::to_string(best);
+    return "";
+}
+
+struct KnownCase {
+    const char* name;
+    int32_t n;
+    EdgeList edges;  // in insertion order
+    std::vector<int32_t> mate;
+};
+
+TEST(MaxCardinalityMatching, KnownTables) {
+    const std::vector<KnownCase> cases = {
+        // Triangle with a pendant vertex: the augmenting path runs through an edge label.
+        {"worked example", 4, {{1, 3}, {1, 2}, {2, 3}, {3, 4}}, {0, 2, 1, 4, 3}},
+        // The search from 3 makes every vertex outer and fails.
+        {"triangle", 3, {{1, 2}, {1, 3}, {2, 3}}, {0, 2, 1, 0}},
+        {"no vertices", 0, {}, {0}},
+        {"no edges", 3, {}, {0, 0, 0, 0}},
+        {"isolated vertices kept at 0", 5, {{2, 4}}, {0, 0, 4, 0, 2, 0}},
+        // Greedy matches everything: 1 takes 2, the edge it entered last from its list.
+        {"greedy complete", 4, {{1, 2}, {3, 4}, {1, 3}}, {0, 2, 1, 4, 3}},
+        {"parallel edges", 3, {{1, 2}, {1, 2}, {2, 3}, {2, 3}}, {0, 2, 1, 0}},
+        // Greedy pairs 1-2; the search from 3 augments along 3-1-2-4.
+        {"augmenting path", 4, {{1, 2}, {1, 3}, {2, 4}}, {0, 3, 4, 1, 2}},
+        // A loop is skipped by the incidence lists but counted in the edge count.
+        {"loop", 2, {{1, 1}, {1, 2}}, {0, 2, 1}},
+    };
+    for (const KnownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        talvisk::GraphPtr g = Build(c.n, c.edges);
+        MatchingFault fault = MatchingFault::Internal;
+        EXPECT_EQ(Fast(g.get(), &fault), c.mate);
+        EXPECT_EQ(fault, MatchingFault::None);
+        EXPECT_EQ(plain::MaxCardinalityMatching(g.get()), c.mate);
+    }
+}
+
+TEST(MaxCardinalityMatching, RefusesBrokenGraphs) {
+    EXPECT_TRUE(Fast(nullptr).empty());
+    MatchingFault fault = MatchingFault::None;
+    talvisk::MaxCardinalityMatching(nullptr, &fault);
+    EXPECT_EQ(fault, MatchingFault::BadGraph);
+
+    {  // a neighbour beyond n
+        talvisk::GraphPtr g = Build(3, {{1, 2}, {2, 3}});
+        g.get()[1].adj->to = 4;
+        EXPECT_TRUE(Fast(g.get(), &fault).empty());
+        EXPECT_EQ(fault, MatchingFault::BadGraph);
+    }
+    {  // a degree longer than its list
+        talvisk::GraphPtr g = Build(3, {{1, 2}, {2, 3}});
+        g.get()[1].degree = 3;
+        EXPECT_TRUE(Fast(g.get(), &fault).empty());
+        EXPECT_EQ(fault, MatchingFault::BadGraph);
+        g.get()[1].degree = 1;
+    }
+}
+
+// Path p1 - p2 - ... - pn numbered so that greedy matches the inner pairs (p2,p3), (p4,p5), ...
+// and leaves both ends free: the one search augments from end to end and Rematch nests n/2
+// levels deep in the recursive form.
+TEST(MaxCardinalityMatching, MillionVertexPathAugmentsEndToEnd) {
+    const int32_t n = 1000000;
+    std::vector<int32_t> number(n + 1);  // number[position]
+    number[1] = n - 1;
+    number[n] = n;
+    for (int32_t p = 2; p <= n - 1; ++p) number[p] = p - 1;
+    talvisk::GraphPtr g(talvisk::CreateGraph(n));
+    for (int32_t p = 2; p + 1 <= n - 1; ++p)
+        ASSERT_TRUE(talvisk::InsertEdge(g.get(), number[p], number[p + 1], 1));
+    ASSERT_TRUE(talvisk::InsertEdge(g.get(), number[1], number[2], 1));
+    ASSERT_TRUE(talvisk::InsertEdge(g.get(), number[n - 1], number[n], 1));
+
+    MatchingFault fault = MatchingFault::Internal;
+    const std::vector<int32_t> mate = Fast(g.get(), &fault);
+    ASSERT_EQ(fault, MatchingFault::None);
+    ASSERT_EQ(mate.size(), static_cast<size_t>(n) + 1);
+    for (int32_t p = 1; p <= n; p += 2) {
+        ASSERT_EQ(mate[number[p]], number[p + 1]) << "position " << p;
+        ASSERT_EQ(mate[number[p + 1]], number[p]) << "position " << p + 1;
+    }
+}
+
+// ---- random graphs: the production path against the plain procedure and LEMON ----
+
+struct RandomGraph {
+    int32_t n = 0;
+    EdgeList edges;
+};
+
+using Rng = std::mt19937_64;
+
+int32_t Uniform(Rng& rng, int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+}
+
+// Random numbering and orientation, shuffled insertion order: list orders vary from graph to
+// graph, and with them the procedure's choices.
+RandomGraph Scramble(Rng& rng, int32_t n, EdgeList edges) {
+    std::vector<int32_t> perm(n + 1);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin() + 1, perm.end(), rng);
+    for (auto& e : edges) {
+        e = {perm[e.first], perm[e.second]};
+        if (rng() & 1) std::swap(e.first, e.second);
+    }
+    std::shuffle(edges.begin(), edges.end(), rng);
+    return {n, edges};
+}
+
+RandomGraph Sparse(Rng& rng) {  // isolated vertices and parallel edges come with it
+    const int32_t n = Uniform(rng, 1, 80);
+    const int32_t m = Uniform(rng, 0, 2 * n);
+    EdgeList edges;
+    for (int32_t i = 0; i < m && n > 1; ++i) {
+        const int32_t u = Uniform(rng, 1, n);
+        int32_t v = Uniform(rng, 1, n - 1);
+        if (v >= u) ++v;
+        edges.push_back({u, v});
+    }
+    return Scramble(rng, n, edges);
+}
+
+RandomGraph Dense(Rng& rng) {
+    const int32_t n = Uniform(rng, 2, 28);
+    const double p = std::uniform_real_distribution<double>(0.3, 0.95)(rng);
+    EdgeList edges;
+    for (int32_t u = 1; u <= n; ++u)
+        for (int32_t v = u + 1; v <= n; ++v)
+            if (std::bernoulli_distribution(p)(rng)) edges.push_back({u, v});
+    return Scramble(rng, n, edges);
+}
+
+// Odd cycles joined at random vertices and by chords: nested blossoms.
+RandomGraph OddCycles(Rng& rng) {
+    const int32_t cycles = Uniform(rng, 1, 8);
+    EdgeList edges;
+    int32_t n = 0;
+    for (int32_t c = 0; c < cycles; ++c) {
+        const int32_t len = 2 * Uniform(rng, 1, 5) + 1;
+        const int32_t first = n + 1;
+        for (int32_t k = 0; k < len; ++k)
+            edges.push_back({first + k, first + (k + 1) % len});
+        if (n > 0) edges.push_back({Uniform(rng, 1, n), Uniform(rng, first, first + len - 1)});
+        n += len;
+    }
+    const int32_t chords = Uniform(rng, 0, n / 3);
+    for (int32_t i = 0; i < chords; ++i) {
+        const int32_t u = Uniform(rng, 1, n);
+        const int32_t v = Uniform(rng, 1, n);
+        if (u != v) edges.push_back({u, v});
+    }
+    const int32_t pendants = Uniform(rng, 0, 4);
+    for (int32_t i = 0; i < pendants; ++i) {
+        ++n;
+        edges.push_back({Uniform(rng, 1, n - 1), n});
+    }
+    return Scramble(rng, n, edges);
+}
+
+// Long paths and chains of triangles with a few extra edges: long augmenting paths.
+RandomGraph LongPaths(Rng& rng) {
+    const int32_t n = Uniform(rng, 2, 600);
+    EdgeList edges;
+    const bool triangles = rng() & 1;
+    for (int32_t v = 1; v < n; ++v) {
+        edges.push_back({v, v + 1});
+        if (triangles && v + 2 <= n && v % 2 == 1) edges.push_back({v, v + 2});
+    }
+    const int32_t extra = Uniform(rng, 0, 3);
+    for (int32_t i = 0; i < extra; ++i) {
+        const int32_t u = Uniform(rng, 1, n);
+        const int32_t v = Uniform(rng, 1, n);
+        if (u != v) edges.push_back({u, v});
+    }
+    return Scramble(rng, n, edges);
+}
+
+void Differential(const char* family, RandomGraph (*make)(Rng&), int graphs, uint64_t seed) {
+    Rng rng(seed);
+    for (int k = 0; k < graphs; ++k) {
+        const RandomGraph r = make(rng);
+        talvisk::GraphPtr g = Build(r.n, r.edges);
+        MatchingFault fault = MatchingFault::Internal;
+        const std::vector<int32_t> fast = Fast(g.get(), &fault);
+        ASSERT_EQ(fault, MatchingFault::None) << family << " graph " << k;
+        ASSERT_EQ(fast, plain::MaxCardinalityMatching(g.get())) << family << " graph " << k;
+        ASSERT_EQ(CheckMatching(r.n, r.edges, fast), "") << family << " graph " << k;
+    }
+}
+
+TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnRandomGraphs) {
+    Differential("sparse", Sparse, 3000, 11);
+    Differential("dense", Dense, 1500, 12);
+    Differential("odd cycles", OddCycles, 3000, 13);
+    Differential("long paths", LongPaths, 500, 14);
+}
+
+// Bigger graphs, where searches fail over large explored regions and touch many slots.
+TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnLargerGraphs) {
+    Rng rng(15);
+    for (int k = 0; k < 12; ++k) {
+        const int32_t n = Uniform(rng, 1000, 4000);
+        const int32_t m = Uniform(rng, n / 2, 3 * n);
+        EdgeList edges;
+        for (int32_t i = 0; i < m; ++i) {
+            const int32_t u = Uniform(rng, 1, n);
+            const int32_t v = Uniform(rng, 1, n);
+            if (u != v) edges.push_back({u, v});
+        }
+        talvisk::GraphPtr g = Build(n, edges);
+        const std::vector<int32_t> fast = Fast(g.get());
+        ASSERT_EQ(fast, plain::MaxCardinalityMatching(g.get())) << "graph " << k;
+        ASSERT_EQ(CheckMatching(n, edges, fast), "") << "graph " << k;
+    }
+}
+
+}  // namespace
