@@ -1,1 +1,99 @@
-// placeholder
+// talvisk(NAME, N): reads the U graph file NAME (empty: standard input), returns the N-by-1
+// vector of mates (0 for an unmatched vertex) and writes the pairs to output.txt.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "host/host_api.h"
+#include "matching/graph.h"
+#include "matching/graph_file.h"
+#include "matching/max_cardinality_matching.h"
+
+namespace {
+
+const char kTruncated[] = "Not enough space.  String is truncated.";
+
+// Fills out (length elements) with the mates and writes output.txt. False, with *error set,
+// when the graph cannot be read or matched; the host is told only after everything is released.
+bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* error) {
+    int32_t n = 0;
+    talvisk::GraphPtr graph(talvisk::ReadGraph(&n, name, error));
+    if (!graph) {
+        while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
+            error->pop_back();
+        if (error->empty()) *error = std::string("ReadGraph: file ") + name + " can't be read";
+        return false;
+    }
+    n = talvisk::VertexCount(graph.get());
+    talvisk::MatchingFault fault = talvisk::MatchingFault::None;
+    talvisk::MateTable mate = talvisk::MaxCardinalityMatching(graph.get(), &fault);
+    graph.reset();
+    if (!mate) {
+        switch (fault) {
+            case talvisk::MatchingFault::OutOfMemory:
+                *error = "Not enough memory for the matching.";
+                break;
+            case talvisk::MatchingFault::BadGraph:
+                *error = "The graph cannot be matched: its lists are inconsistent.";
+                break;
+            default:
+                *error = "The matching failed on this graph.";
+                break;
+        }
+        return false;
+    }
+
+    const int32_t filled = n < length ? n : length;
+    for (int32_t v = 1; v <= filled; ++v) out[v - 1] = mate[v];
+    if (filled < n) {
+        const std::string note = "The graph has " + std::to_string(n) +
+                                 " vertices but N is " + std::to_string(length) +
+                                 "; only the first N mates are returned (output.txt lists all).";
+        mexWarnMsgTxt(note.c_str());
+    }
+
+    std::FILE* file = std::fopen("output.txt", "w+");
+    if (file == nullptr) {
+        mexWarnMsgTxt("output.txt can't be opened; the mates are returned but not written.");
+        return true;
+    }
+    for (int32_t v = 1; v <= n; ++v) std::fprintf(file, "%d %d\n", v, mate[v]);
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written)
+        mexWarnMsgTxt("output.txt could not be written completely.");
+    return true;
+}
+
+}  // namespace
+
+extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    (void)nlhs;
+    if (nrhs < 2) mexErrMsgTxt("Two inputs needed: the graph file's name and the length N.");
+    const mxArray* length_arg = prhs[1];
+    if (length_arg == nullptr || !mxIsNumeric(length_arg) || mxIsComplex(length_arg) ||
+        mxGetNumberOfElements(length_arg) != 1)
+        mexErrMsgTxt("N must be a real numeric scalar.");
+    const double requested = mxGetScalar(length_arg);
+    if (!std::isfinite(requested)) mexErrMsgTxt("N must be finite.");
+    const double truncated = std::trunc(requested);
+    if (truncated < 0) mexErrMsgTxt("N must not be negative.");
+    if (truncated > INT32_MAX) mexErrMsgTxt("N is too large.");
+    const int32_t length = static_cast<int32_t>(truncated);
+
+    plhs[0] = mxCreateDoubleMatrix(length, 1, mxREAL);
+    double* out = mxGetPr(plhs[0]);
+
+    const mxArray* name_arg = prhs[0];
+    const size_t size = name_arg == nullptr ? 1 : mxGetM(name_arg) * mxGetN(name_arg) + 1;
+    auto* name = static_cast<char*>(mxCalloc(size, 1));
+    if (name == nullptr) mexErrMsgTxt("Not enough memory for the file name.");
+    // An input that cannot be copied leaves the buffer empty, which selects standard input.
+    if (name_arg == nullptr || mxGetString(name_arg, name, static_cast<mwSize>(size)) != 0)
+        mexWarnMsgTxt(kTruncated);
+
+    std::string error;
+    const bool ok = MatchGraphFile(name, out, length, &error);
+    mxFree(name);
+    if (!ok) mexErrMsgTxt(error.c_str());
+}
