@@ -34,8 +34,8 @@
 ## Right-hand sides, a real m-by-1 column.
 ##
 ## @item ctype
-## Row senses, a char m-by-1 @strong{column} (e.g. @code{"LLE"'} or
-## @code{['L'; 'L'; 'E']}): @qcode{"E"} equal, @qcode{"L"} at most,
+## Row senses, a char m-by-1 @strong{column}, e.g. @code{['L'; 'L'; 'E']}
+## or @code{"LLE".'}: @qcode{"E"} equal, @qcode{"L"} at most,
 ## @qcode{"G"} at least, @qcode{"R"} ranged (needs @var{rangevar}).
 ## Default: every row @qcode{"L"}.
 ##
@@ -150,9 +150,10 @@
 ##
 ## Where the text goes: with @var{verbose} on, the model listing, the
 ## parameter read-back lines, CBC's log (line by line) and the result lines
-## (0-based "Row i:  Slack =" and "Column j:  Value =") reach the Octave console,
-## so @code{evalc} captures them.  With it off, nothing is printed.  Solver
-## failures are printed before the error "There were errors.".
+## (rows and columns numbered from 0 there) reach the Octave console, so
+## @code{evalc} captures them.  With it off, nothing is printed, except that a
+## failure of the solver layer is always printed before the error "There were
+## errors.".
 ##
 ## Example: maximise 5 x1 + 4 x2 over integers with 6 x1 + 4 x2 <= 24 and
 ## x1 + 2 x2 <= 6, x >= 0:
@@ -209,7 +210,7 @@ endfunction
 %! [x, f, iter, status, slack] = korvane (1, 1, [1; 1], [2; 1], "GL"', 0, [], ...
 %!                                        [], "C");
 %! assert (status, 103);
-%! assert ([x; f; iter; slack], zeros (4, 1));
+%! assert ([x; f; iter; slack], zeros (5, 1));
 %!test
 %! [~, ~, ~, status] = korvane (1, -1, 1, 0, "G", 0, [], [], "C");
 %! assert (status, 118);
@@ -255,7 +256,7 @@ endfunction
 %!error <PTYPE must be either 1 or -1.> korvane (2, 1, 1, 1)
 %!error <PTYPE must be either 1 or -1.> korvane (1.0000001, 1, 1, 1)
 %!error <C must be a real valued column vector.> korvane (1, [1 1 1], 1, 1)
-%!error <CPLEX requires non-empty constraints!> korvane (1, 1, [], 1)
+%!error <CPLEX requires non-empty constraints!> evalc ("korvane (1, 1, [], 1)")
 %!error <A must be a real valued 3 by 5 matrix.> korvane (1, ones (5, 1), ones (3, 4), ones (3, 1))
 %!error <B must be a real valued 2 by 1 column vector.> korvane (1, 1, [1; 1], 1)
 %!error <CTYPE must be a char valued 2 by 1 column vector.> korvane (1, 1, [1; 1], [1; 1], "LL")

@@ -12,8 +12,10 @@
 ## required; there are no defaults.
 ##
 ## @item n
-## The length of the result, a numeric scalar, truncated toward zero.  Give
-## at least the graph's vertex count; a larger @var{n} pads with zeros.
+## The length of the result, a real numeric scalar, truncated toward zero;
+## not negative.  Give at least the graph's vertex count: a larger @var{n}
+## pads with zeros, a smaller one returns the first @var{n} mates with a
+## warning (@file{output.txt} still lists every vertex).
 ## @end table
 ##
 ## @var{mate} is an @var{n}-by-1 column: @code{@var{mate}(v)} is the number of
@@ -117,6 +119,16 @@ endfunction
 %!   cd (here);
 %! end_unwind_protect
 
+## A shorter result keeps the first mates, with a note.
+%!warning <only the first N mates are returned>
+%! cd (work);
+%! unwind_protect
+%!   write_text ("path.txt", "3 2 U\n1 0 0 0\n2 1\n2 0 0 0\n1 1\n3 1\n1 0 0 0\n2 1\n");
+%!   assert (talvisk ("path.txt", 1), 2);
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+
 ## A graph without vertices gives zeros and an empty output.txt.
 %!test
 %! cd (work);
@@ -128,11 +140,14 @@ endfunction
 %!   cd (here);
 %! end_unwind_protect
 
+%!error <Two inputs needed> talvisk ("graph.txt")
+%!error <N must be a real numeric scalar.> talvisk ("graph.txt", [1 2])
+%!error <N must not be negative.> talvisk ("graph.txt", -1)
 %!error <can't be opened> talvisk (fullfile (tempdir (), "no such graph file.txt"), 1)
 %!error <does not contain an undirected graph>
 %! cd (work);
 %! unwind_protect
-%!   write_text ("points.txt", "2 E\n1 0 0\n2 1 1\n");
+%!   write_text ("points.txt", "2 0 E\n1 0 0\n2 1 1\n");
 %!   talvisk ("points.txt", 2);
 %! unwind_protect_cleanup
 %!   cd (here);

@@ -59,7 +59,7 @@ fail = regexp (report, 'FAIL\s+(\d+)', 'tokens', 'once');
 assert (~isempty (pass) && str2double (pass{1}) > 0, 'pkg test ran no tests');
 assert (~isempty (fail) && str2double (fail{1}) == 0, 'pkg test reports failures');
 for fn = {'korvane', 'talvisk', 'readmps'}
-  assert (~isempty (regexp (report, [fn{1} '\.m \.+ pass'], 'once')), ...
+  assert (~isempty (regexp (report, [fn{1} '\.m[ .]+pass'], 'once')), ...
           'pkg test did not pass %s', fn{1});
 end
 

@@ -1,0 +1,150 @@
+## Copyright (C) 2026 the korvane and talvisk authors
+## SPDX-License-Identifier: MIT
+
+## -*- texinfo -*-
+## @deftypefn  {} {@var{args} =} readmps (@var{filename})
+## @deftypefnx {} {[@var{args}, @var{objconst}] =} readmps (@var{filename})
+## Read a linear model from an MPS file into the arguments of @code{korvane}.
+##
+## @var{filename} names an MPS file in fixed or free format, plain or
+## gzip-compressed; when only @file{@var{filename}.gz} exists, that file is
+## read.  The one input is required.
+##
+## @var{args} is a 1-by-9 cell @{@var{ptype}, @var{c}, @var{a}, @var{b},
+## @var{ctype}, @var{lb}, @var{ub}, @var{rangevar}, @var{vartype}@}, so that
+##
+## @example
+## [x, objval, iter, status, slack] = korvane (args@{:@})
+## @end example
+##
+## @noindent
+## solves the model; more inputs of @code{korvane} (start, @var{verbose},
+## @var{save}, @var{options}) may follow @code{args@{:@}}.  @var{a} is sparse.
+## The model's objective value is @code{objval + @var{objconst}}:
+## @var{objconst} is the objective's constant term (an RHS entry on the
+## objective row), which the arguments cannot carry.
+##
+## The file is read as MPS defines it:
+##
+## @itemize
+## @item
+## @var{ptype} is -1 with an @code{OBJSENSE} section saying @code{MAX}, else 1.
+## @item
+## The first free (N) row is the objective; further free rows are dropped.
+## @item
+## E, L and G rows keep their letter; a row with a RANGES entry becomes
+## @qcode{"R"} with @var{b} its lower end and @var{rangevar} its width (>= 0),
+## so it covers the interval MPS gives it: for an E row [rhs + r, rhs] when
+## r < 0 and [rhs, rhs + r] when r >= 0; for an L row [rhs - |r|, rhs]; for a
+## G row [rhs, rhs + |r|].
+## @item
+## A column without a BOUNDS entry lies in [0, Inf); an integer column
+## (between @code{'MARKER'} lines) without bounds in [0, 1].  @var{vartype} is
+## @qcode{"B"} for an integer column with bounds exactly [0, 1], @qcode{"I"}
+## for any other integer column, @qcode{"C"} otherwise.
+## @item
+## Values of magnitude 1e30 or more are infinite.
+## @end itemize
+##
+## Quadratic objectives, SOS sets and semi-continuous columns cannot be given
+## to @code{korvane}; such files are refused, as are files that cannot be
+## opened or are not MPS, with an error that names the file.
+##
+## Example:
+##
+## @example
+## @group
+## args = readmps ("model.mps.gz");
+## [x, f, ~, status] = korvane (args@{:@});
+## @end group
+## @end example
+##
+## @seealso{korvane}
+## @end deftypefn
+
+function varargout = readmps (varargin)
+  error ("readmps: the compiled plug-in readmps.mex is missing; rebuild the package (pkg install) or add the build's mex folder to the path");
+endfunction
+
+%!shared work, model
+%! work = tempname ();
+%! mkdir (work);
+%! ## max 5 x + 4 y + 2 z - 3 with 6 x + 4 y <= 24 (CAP), x + 2 y in [4, 6] (MIX, an E row
+%! ## with a negative range), a free row, x integer in [0, 3], y integer without bounds
+%! ## (so binary), z continuous in [0, 1.5].
+%! model = { ...
+%!   "NAME          SMALL"
+%!   "OBJSENSE"
+%!   "    MAX"
+%!   "ROWS"
+%!   " N  PROFIT"
+%!   " L  CAP"
+%!   " E  MIX"
+%!   " N  NOTE"
+%!   "COLUMNS"
+%!   "    MARKER                 'MARKER'                 'INTORG'"
+%!   "    X         PROFIT             5   CAP                6"
+%!   "    X         MIX                1   NOTE               1"
+%!   "    Y         PROFIT             4   CAP                4"
+%!   "    Y         MIX                2"
+%!   "    MARKER                 'MARKER'                 'INTEND'"
+%!   "    Z         PROFIT             2   CAP                1"
+%!   "RHS"
+%!   "    RHS       CAP               24   MIX                6"
+%!   "    RHS       PROFIT             3"
+%!   "RANGES"
+%!   "    RNG       MIX               -2"
+%!   "BOUNDS"
+%!   " UP BND       X                  3"
+%!   " UP BND       Z                1.5"
+%!   "ENDATA"};
+%!function write_lines (name, lines)
+%!  fid = fopen (name, "w");
+%!  fprintf (fid, "%s\n", lines{:});
+%!  fclose (fid);
+%!endfunction
+
+## Every argument as MPS defines it, and the model solved by korvane.
+%!test
+%! file = fullfile (work, "small.mps");
+%! write_lines (file, model);
+%! [args, objconst] = readmps (file);
+%! assert (size (args), [1 9]);
+%! [ptype, c, a, b, ctype, lb, ub, rangevar, vartype] = args{:};
+%! assert (ptype, -1);
+%! assert (c, [5; 4; 2]);
+%! assert (issparse (a));
+%! assert (full (a), [6 4 1; 1 2 0]);
+%! assert (ctype, "LR".');
+%! assert (b, [24; 4]);
+%! assert (rangevar, [0; 2]);
+%! assert (lb, [0; 0; 0]);
+%! assert (ub, [3; 1; 1.5]);
+%! assert (vartype, "IBC".');
+%! assert (objconst, -3);
+%! [x, f, ~, status] = korvane (args{:});
+%! assert (any (status == [101 102]));
+%! assert (x, [3; 1; 1.5], 1e-6);
+%! assert (f, 22, 1e-6);
+
+## The same file gzip-compressed, by its full name and with ".gz" left off.
+%!test
+%! file = fullfile (work, "packed.mps");
+%! write_lines (file, model);
+%! gzip (file);
+%! delete (file);
+%! plain = readmps ([file ".gz"]);
+%! assert (plain{2}, [5; 4; 2]);
+%! assert (isequal (readmps (file), plain));
+
+%!error <cannot open> readmps (fullfile (tempdir (), "no such model.mps"))
+%!error <one input expected> readmps ()
+%!error <the file name must be a character row> readmps (3)
+%!error <not an MPS file|errors? in the file>
+%! file = fullfile (work, "junk.mps");
+%! write_lines (file, {"this is not", "a model"});
+%! readmps (file);
+
+%!test
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (work, "s");
