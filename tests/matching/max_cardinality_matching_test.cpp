@@ -1,8 +1,6 @@
 #include "matching/max_cardinality_matching.h"
 
 #include <gtest/gtest.h>
-#include <lemon/matching.h>
-#include <lemon/smart_graph.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "tests/matching/graph_builders.h"
+#include "tests/matching/lemon_oracle.h"
 #include "tests/matching/plain_matching.h"
 
 namespace {
@@ -28,18 +27,6 @@ std::vector<int32_t> Fast(const talvisk::Vertex* g, MatchingFault* fault = nullp
     if (fault) *fault = outcome;
     if (!mates) return {};
     return std::vector<int32_t>(mates.get(), mates.get() + talvisk::VertexCount(g) + 1);
-}
-
-int64_t LemonMatchingSize(int32_t n, const EdgeList& edges) {
-    lemon::SmartGraph lg;
-    std::vector<lemon::SmartGraph::Node> nodes;
-    nodes.reserve(n);
-    for (int32_t v = 0; v < n; ++v) nodes.push_back(lg.addNode());
-    for (const auto& e : edges)
-        if (e.first != e.second) lg.addEdge(nodes[e.first - 1], nodes[e.second - 1]);
-    lemon::MaxMatching<lemon::SmartGraph> matching(lg);
-    matching.run();
-    return matching.matchingSize();
 }
 
 // What a user relies on: slot 0 is 0, the table is symmetric, pairs only neighbours and
@@ -60,7 +47,7 @@ std::string CheckMatching(int32_t n, const EdgeList& edges, const std::vector<in
         if (w == v || !adjacent.count({v, w})) return "not an edge: " + std::to_string(v);
         if (v < w) ++pairs;
     }
-    const int64_t best = LemonMatchingSize(n, edges);
+    const int64_t best = testgraphs::LemonMatchingSize(n, edges);
     if (pairs != best)
         return "cardinality " + std::to_string(pairs) + " instead of " + std::to_string(best);
     return "";
@@ -111,6 +98,7 @@ TEST(MaxCardinalityMatching, RefusesBrokenGraphs) {
         g.get()[1].adj->to = 4;
         EXPECT_TRUE(Fast(g.get(), &fault).empty());
         EXPECT_EQ(fault, MatchingFault::BadGraph);
+        g.get()[1].adj->to = 2;  // the graph's release follows the lists
     }
     {  // a degree longer than its list
         talvisk::GraphPtr g = Build(3, {{1, 2}, {2, 3}});
