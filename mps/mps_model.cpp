@@ -287,7 +287,7 @@ bool copyModel(const CoinMpsIO& io, const std::string& path, int sense, MpsModel
     model.vartype.assign(ncols, 'C');
     for (int j = 0; j < ncols; ++j) {
         const int kind = io.isIntegerOrSemiContinuous(j);
-        if (kind == 2) {
+        if (kind >= 2) {  // 2 semi-continuous, 3 semi-continuous integer
             error = quoted(path) + ": column " + quoted(io.columnName(j)) +
                     " is semi-continuous, which korvane cannot express";
             return false;
@@ -378,7 +378,8 @@ bool readResolved(const std::string& path, MpsModel& model, std::string& error) 
     CapturingHandler handler;
     CoinMpsIO io;
     io.passInMessageHandler(&handler);
-    io.setInfinity(kFileInfinity);
+    // CoinMpsIO's own infinity stays at its default: set to 1e30 it turns a G row whose rhs
+    // is -1e30 into a row >= 0. Values are mapped to +-Inf afterwards instead.
     // An empty extension keeps CoinMpsIO from adding ".mps" to the name.
     const int rc = io.readMps(readPath.c_str(), "");
     if (rc != 0) {

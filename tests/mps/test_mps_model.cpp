@@ -1,0 +1,479 @@
+// The reader's translation of MPS files into korvane's arguments.
+#include <gtest/gtest.h>
+
+#include <OsiClpSolverInterface.hpp>
+
+#include <cfloat>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mps/mps_model.h"
+#include "tests/mps/mps_files.h"
+
+using mps::MpsModel;
+using mps::readMpsModel;
+using mpstest::kInf;
+using mpstest::korvaneRowBounds;
+using mpstest::ScratchDir;
+
+namespace {
+
+// One row of each kind; the objective row carries an RHS (an objective constant of -10) and
+// a second free row that MPS drops.
+const char* const kRowsModel = R"(NAME          ROWKINDS
+ROWS
+ N  COST
+ E  ENEG
+ E  EPOS
+ L  LPOS
+ L  LNEG
+ G  GPOS
+ N  SPARE
+ G  GNEG
+ E  EPLAIN
+ L  LPLAIN
+ G  GPLAIN
+ E  EZERO
+COLUMNS
+    X         COST         1.0   ENEG         1.0
+    X         EPOS         1.0   LPOS         1.0
+    X         LNEG         1.0   GPOS         1.0
+    X         SPARE        9.0   GNEG         1.0
+    X         EPLAIN       1.0   LPLAIN       1.0
+    X         GPLAIN       1.0   EZERO        1.0
+RHS
+    RHS       COST        10.0   ENEG         4.0
+    RHS       EPOS         4.0   LPOS         8.0
+    RHS       LNEG         8.0   GPOS         2.0
+    RHS       GNEG         2.0   EPLAIN       5.0
+    RHS       LPLAIN      -1.0   GPLAIN      -1e30
+    RHS       EZERO        6.0
+RANGES
+    RNG       ENEG        -3.0   EPOS         3.0
+    RNG       LPOS         2.0   LNEG        -2.0
+    RNG       GPOS         5.0   GNEG        -5.0
+    RNG       EZERO        0.0
+ENDATA
+)";
+
+TEST(MpsRows, EachKindCoversTheIntervalMpsDefines) {
+    ScratchDir dir;
+    MpsModel m;
+    std::string error;
+    ASSERT_TRUE(readMpsModel(dir.write("rows.mps", kRowsModel), m, error)) << error;
+
+    struct Case {
+        const char* row;
+        char letter;
+        double lower, upper;
+    };
+    const Case cases[] = {
+        {"E, R < 0: [rhs + R, rhs]", 'R', 1, 4},  {"E, R > 0: [rhs, rhs + R]", 'R', 4, 7},
+        {"L, R > 0: [rhs - R, rhs]", 'R', 6, 8},  {"L, R < 0: [rhs - |R|, rhs]", 'R', 6, 8},
+        {"G, R > 0: [rhs, rhs + R]", 'R', 2, 7},  {"G, R < 0: [rhs, rhs + |R|]", 'R', 2, 7},
+        {"E plain", 'E', 5, 5},                   {"L plain", 'L', -kInf, -1},
+        {"G with -1e30: no lower end", 'G', -kInf, kInf},
+        {"E with R = 0", 'E', 6, 6},
+    };
+    ASSERT_EQ(m.nrows, 10) << "the second free row is dropped";
+    ASSERT_EQ(m.ctype.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(cases[i].row);
+        EXPECT_EQ(m.ctype[i], cases[i].letter);
+        auto bounds = korvaneRowBounds(m, i);
+        EXPECT_EQ(bounds.first, cases[i].lower);
+        EXPECT_EQ(bounds.second, cases[i].upper);
+        if (cases[i].letter != 'R') {
+            EXPECT_EQ(m.rangevar[i], 0.0);
+        }
+    }
+    EXPECT_EQ(m.objectiveConstant, -10.0);
+    EXPECT_EQ(m.name, "ROWKINDS");
+    EXPECT_EQ(m.sense, 1);
+}
+
+TEST(MpsColumns, BoundsAndTypesFollowMps) {
+    const char* text = R"(NAME          COLKINDS
+ROWS
+ N  COST
+ L  R1
+COLUMNS
+    NOBND     COST         1.0   R1           1.0
+    MARKER    'MARKER'     'INTORG'
+    INOBND    COST         1.0   R1           1.0
+    IUP       COST         1.0   R1           1.0
+    ILO       COST         1.0   R1           1.0
+    MARKER    'MARKER'     'INTEND'
+    BVCOL     COST         1.0   R1           1.0
+    LICOL     COST         1.0   R1           1.0
+    UICOL     COST         1.0   R1           1.0
+    MICOL     COST         1.0   R1           1.0
+    FRCOL     COST         1.0   R1           1.0
+    UPNEG     COST         1.0   R1           1.0
+    FXCOL     COST         1.0   R1           1.0
+    UPINF     COST         1.0   R1           1.0
+    PLCOL     COST         1.0   R1           1.0
+    MIBOTH    COST         1.0   R1           1.0
+RHS
+    RHS       R1           4.0
+BOUNDS
+ UP BND       IUP          7.0
+ LO BND       ILO          2.0
+ BV BND       BVCOL
+ LI BND       LICOL         -2
+ UI BND       UICOL          5
+ MI BND       MICOL
+ FR BND       FRCOL
+ UP BND       UPNEG       -1.0
+ FX BND       FXCOL        3.5
+ UP BND       UPINF       1e30
+ LO BND       PLCOL        1.0
+ PL BND       PLCOL
+ MI BND       MIBOTH
+ UP BND       MIBOTH       4.0
+ENDATA
+)";
+    struct Case {
+        const char* column;
+        char type;
+        double lb, ub;
+    };
+    const Case cases[] = {
+        {"no bounds: [0, Inf)", 'C', 0, kInf},
+        {"integer marker, no bounds: binary", 'B', 0, 1},
+        {"integer marker, UP 7", 'I', 0, 7},
+        {"integer marker, LO 2 only", 'I', 2, kInf},
+        {"BV", 'B', 0, 1},
+        {"LI -2", 'I', -2, kInf},
+        {"UI 5", 'I', 0, 5},
+        {"MI", 'C', -kInf, kInf},
+        {"FR", 'C', -kInf, kInf},
+        {"UP below 0 with lower 0: lower becomes -Inf", 'C', -kInf, -1},
+        {"FX 3.5", 'C', 3.5, 3.5},
+        {"UP 1e30 is infinite", 'C', 0, kInf},
+        {"LO 1 then PL", 'C', 1, kInf},
+        {"MI then UP 4", 'C', -kInf, 4},
+    };
+    ScratchDir dir;
+    MpsModel m;
+    std::string error;
+    ASSERT_TRUE(readMpsModel(dir.write("cols.mps", text), m, error)) << error;
+    const size_t n = sizeof cases / sizeof cases[0];
+    ASSERT_EQ(m.ncols, static_cast<int64_t>(n));
+    for (size_t j = 0; j < n; ++j) {
+        SCOPED_TRACE(cases[j].column);
+        EXPECT_EQ(m.vartype[j], cases[j].type);
+        EXPECT_EQ(m.lb[j], cases[j].lb);
+        EXPECT_EQ(m.ub[j], cases[j].ub);
+    }
+}
+
+TEST(MpsMatrix, ColumnsAreCompressedWithRowsAscendingAndNoZeros) {
+    // Entries listed against row order, one explicit zero, an empty column, no BOUNDS
+    // section and no RHS entry for R3.
+    const char* text = R"(NAME          MATRIX
+ROWS
+ N  OBJ
+ L  R1
+ G  R2
+ E  R3
+COLUMNS
+    A         R3           3.0   R1           1.0
+    A         OBJ         -2.0   R2           0.0
+    B         OBJ          1.5
+    C         R2          -4.0   R1           2.5
+RHS
+    RHS       R1           4.0   R2           1.0
+ENDATA
+)";
+    ScratchDir dir;
+    MpsModel m;
+    std::string error;
+    ASSERT_TRUE(readMpsModel(dir.write("matrix.mps", text), m, error)) << error;
+    EXPECT_EQ(m.c, (std::vector<double>{-2.0, 1.5, 0.0}));
+    EXPECT_EQ(m.colStart, (std::vector<int64_t>{0, 2, 2, 4}));
+    EXPECT_EQ(m.rowIndex, (std::vector<int64_t>{0, 2, 0, 1}));
+    EXPECT_EQ(m.value, (std::vector<double>{1.0, 3.0, 2.5, -4.0}));
+    EXPECT_EQ(m.b, (std::vector<double>{4.0, 1.0, 0.0}));
+    EXPECT_EQ(m.ctype, "LGE");
+    EXPECT_EQ(m.lb, (std::vector<double>(3, 0.0)));
+    EXPECT_EQ(m.ub, (std::vector<double>(3, kInf)));
+    EXPECT_EQ(m.vartype, "CCC");
+    EXPECT_EQ(m.objectiveConstant, 0.0);
+}
+
+std::string withSense(const std::string& section) {
+    return "NAME          SENSE\n" + section +
+           "ROWS\n N  COST\n L  R1\nCOLUMNS\n    X1        COST         1.0   R1           "
+           "1.0\nRHS\n    RHS       R1           4.0\nENDATA\n";
+}
+
+TEST(MpsObjectiveSense, OnEitherLineFormAndRefusedWhenUnclear) {
+    struct Case {
+        const char* section;
+        int sense;              // when read
+        const char* fault;      // when refused: a fragment of the reason
+    };
+    const Case cases[] = {
+        {"", 1, nullptr},
+        {"OBJSENSE\n    MAX\n", -1, nullptr},
+        {"OBJSENSE\n    MAXIMIZE\n", -1, nullptr},
+        {"OBJSENSE\n    MIN\n", 1, nullptr},
+        {"OBJSENSE MAX\n", -1, nullptr},
+        {"OBJSENSE    MAXIMIZE\n", -1, nullptr},
+        {"OBJSENSE\n    MAX\nOBJSENSE\n    MAX\n", -1, nullptr},
+        {"OBJSENSE\n", 0, "OBJSENSE without MAX or MIN"},
+        {"OBJSENSE\n    UP\n", 0, "OBJSENSE must be MAX or MIN"},
+        {"OBJSENSE\n    MAX\nOBJSENSE\n    MIN\n", 0, "contradicts"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        MpsModel m;
+        std::string error;
+        testing::internal::CaptureStdout();
+        const bool ok = readMpsModel(dir.write("sense.mps", withSense(c.section)), m, error);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        if (c.fault) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+            EXPECT_EQ(m.ncols, 0);
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(m.sense, c.sense);
+        EXPECT_EQ(m.ncols, 1);
+        EXPECT_EQ(m.nrows, 1);
+        EXPECT_EQ(m.b, std::vector<double>{4.0});
+    }
+}
+
+void expectSameModel(const MpsModel& a, const MpsModel& b) {
+    EXPECT_EQ(a.sense, b.sense);
+    EXPECT_EQ(a.c, b.c);
+    EXPECT_EQ(a.colStart, b.colStart);
+    EXPECT_EQ(a.rowIndex, b.rowIndex);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.b, b.b);
+    EXPECT_EQ(a.ctype, b.ctype);
+    EXPECT_EQ(a.lb, b.lb);
+    EXPECT_EQ(a.ub, b.ub);
+    EXPECT_EQ(a.rangevar, b.rangevar);
+    EXPECT_EQ(a.vartype, b.vartype);
+    EXPECT_EQ(a.objectiveConstant, b.objectiveConstant);
+}
+
+TEST(MpsFiles, GzipAndFreeFormatGiveTheSameModel) {
+    ScratchDir dir;
+    MpsModel plain, other;
+    std::string error;
+    ASSERT_TRUE(readMpsModel(dir.write("rows.mps", kRowsModel), plain, error)) << error;
+
+    dir.writeGzip("zipped.mps.gz", kRowsModel);
+    dir.writeGzip("hidden.mps", kRowsModel);  // gzip content under a plain name
+    const std::string free_text = R"(NAME ROWKINDS
+ROWS
+ N cost_row_with_a_long_name
+ E e_negative_range
+ E e_positive_range
+ L l_positive
+ L l_negative
+ G g_positive
+ N spare
+ G g_negative
+ E e_plain
+ L l_plain
+ G g_plain
+ E e_zero
+COLUMNS
+ the_only_column cost_row_with_a_long_name 1 e_negative_range 1 e_positive_range 1
+ the_only_column l_positive 1 l_negative 1 g_positive 1 spare 9 g_negative 1
+ the_only_column e_plain 1 l_plain 1 g_plain 1 e_zero 1
+RHS
+ rhs cost_row_with_a_long_name 10 e_negative_range 4 e_positive_range 4 l_positive 8
+ rhs l_negative 8 g_positive 2 g_negative 2 e_plain 5 l_plain -1 g_plain -1e30 e_zero 6
+RANGES
+ rng e_negative_range -3 e_positive_range 3 l_positive 2 l_negative -2
+ rng g_positive 5 g_negative -5 e_zero 0
+ENDATA
+)";
+    dir.write("free.mps", free_text);
+    const std::string names[] = {"zipped.mps.gz", "zipped.mps", "hidden.mps", "free.mps"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(readMpsModel(dir.path() + "/" + name, other, error)) << error;
+        expectSameModel(plain, other);
+    }
+}
+
+TEST(MpsFiles, NamesThatCoinMpsIoTakesForStandardInputAreFiles) {
+    ScratchDir dir;
+    dir.write("-", kRowsModel);
+    dir.write("stdin", kRowsModel);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    // Should the reader read standard input after all, it meets an empty one, not a hang.
+    FILE* in = std::freopen("/dev/null", "r", stdin);
+    ASSERT_NE(in, nullptr);
+    for (const char* name : {"-", "stdin"}) {
+        SCOPED_TRACE(name);
+        MpsModel m;
+        std::string error;
+        EXPECT_TRUE(readMpsModel(name, m, error)) << error;
+        EXPECT_EQ(m.nrows, 10);
+    }
+    ASSERT_EQ(::chdir(here), 0);
+}
+
+TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
+    const std::string header = "NAME          BAD\nROWS\n N  COST\n L  R1\nCOLUMNS\n";
+    const std::string column = "    X1        COST         1.0   R1           1.0\n";
+    const std::string rhs = "RHS\n    RHS       R1           4.0\n";
+    struct Case {
+        const char* what;
+        std::string text;        // file contents; empty: no file is written
+        const char* name;        // file name, or a path relative to the scratch folder
+        const char* fragment;    // of the reason
+    };
+    const Case cases[] = {
+        {"missing file", "", "absent.mps", "cannot open"},
+        {"folder", "", ".", "is not a file"},
+        {"empty name", "", nullptr, "file name is empty"},
+        {"empty file", " ", "empty.mps", "not an MPS file"},
+        {"not MPS", "garbage\nmore\n", "garbage.mps", "not an MPS file"},
+        {"entry given twice", header + column + "    X1        R1           2.0\n" + rhs + "ENDATA\n",
+         "twice.mps", "Duplicate"},
+        {"bound on an unknown column",
+         header + column + rhs + "BOUNDS\n UP BND       X9           1.0\nENDATA\n", "bound.mps",
+         "1 error"},
+        {"quadratic objective",
+         header + column + rhs + "QUADOBJ\n    X1        X1           1.0\nENDATA\n", "quad.mps",
+         "QUADOBJ"},
+        {"SOS", header + column + rhs + "SOS\n S1 SOS       s1\n    s1        X1  1\nENDATA\n",
+         "sos.mps", "SOS"},
+        {"semi-continuous column",
+         header + column + rhs + "BOUNDS\n SC BND       X1           5.0\nENDATA\n", "sc.mps",
+         "semi-continuous"},
+        {"free format without set names",
+         header + column + "RHS\n R1 4\nENDATA\n", "noset.mps", "error"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path;
+        if (c.name) path = c.text.empty() ? dir.path() + "/" + c.name : dir.write(c.name, c.text);
+        MpsModel m;
+        m.ncols = 99;
+        std::string error;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(readMpsModel(path, m, error));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(m.ncols, 0);
+        EXPECT_TRUE(m.c.empty() && m.colStart.empty() && m.ctype.empty());
+    }
+}
+
+// ---- MIPLIB: the arguments, read back as korvane reads them, are the model CBC reads ----
+
+struct PublishedModel {
+    std::string name;
+    int rows = 0, cols = 0, integers = 0;
+    double objective = 0;
+};
+
+std::vector<PublishedModel> publishedModels() {
+    std::vector<PublishedModel> out;
+    std::ifstream csv(std::string(MIPLIB_DIR) + "/optimal.csv");
+    std::string line;
+    std::getline(csv, line);  // header
+    while (std::getline(csv, line)) {
+        if (line.empty()) continue;
+        std::stringstream s(line);
+        PublishedModel p;
+        std::string field;
+        std::getline(s, p.name, ',');
+        std::getline(s, field, ',');
+        p.rows = std::stoi(field);
+        std::getline(s, field, ',');
+        p.cols = std::stoi(field);
+        std::getline(s, field, ',');
+        p.integers = std::stoi(field);
+        std::getline(s, field, ',');
+        p.objective = std::stod(field);
+        out.push_back(p);
+    }
+    return out;
+}
+
+double finite(double v) { return v == kInf ? DBL_MAX : v == -kInf ? -DBL_MAX : v; }
+
+// The model as korvane hands it on: rows from CTYPE, B and RANGEVAR; integer columns.
+void loadAsKorvaneReadsIt(const MpsModel& m, OsiClpSolverInterface& solver) {
+    std::vector<int> start(m.colStart.begin(), m.colStart.end());
+    std::vector<int> index(m.rowIndex.begin(), m.rowIndex.end());
+    std::vector<double> rowLower(m.nrows), rowUpper(m.nrows), lb(m.ncols), ub(m.ncols);
+    for (size_t i = 0; i < static_cast<size_t>(m.nrows); ++i) {
+        auto bounds = korvaneRowBounds(m, i);
+        rowLower[i] = finite(bounds.first);
+        rowUpper[i] = finite(bounds.second);
+    }
+    for (size_t j = 0; j < static_cast<size_t>(m.ncols); ++j) {
+        lb[j] = finite(m.lb[j]);
+        ub[j] = finite(m.ub[j]);
+    }
+    solver.loadProblem(static_cast<int>(m.ncols), static_cast<int>(m.nrows), start.data(),
+                       index.data(), m.value.data(), lb.data(), ub.data(), m.c.data(),
+                       rowLower.data(), rowUpper.data());
+    solver.setObjSense(m.sense);
+}
+
+TEST(MpsMiplib, EveryModelReadsToTheModelCbcReads) {
+    const std::vector<PublishedModel> models = publishedModels();
+    ASSERT_EQ(models.size(), 20u);
+    for (const PublishedModel& p : models) {
+        SCOPED_TRACE(p.name);
+        const std::string path = std::string(MIPLIB_DIR) + "/" + p.name + ".mps.gz";
+        MpsModel m;
+        std::string error;
+        ASSERT_TRUE(readMpsModel(path, m, error)) << error;
+        EXPECT_EQ(m.nrows, p.rows);
+        EXPECT_EQ(m.ncols, p.cols);
+        EXPECT_EQ(m.sense, 1);
+        EXPECT_EQ(m.objectiveConstant, 0.0);
+        size_t integers = 0;
+        for (size_t j = 0; j < m.vartype.size(); ++j) {
+            if (m.vartype[j] == 'C') continue;
+            ++integers;
+            if (m.vartype[j] == 'B') {
+                EXPECT_TRUE(m.lb[j] == 0 && m.ub[j] == 1);
+            }
+        }
+        EXPECT_EQ(integers, static_cast<size_t>(p.integers));
+
+        // The LP relaxation of korvane's reading equals that of CBC's own reading.
+        OsiClpSolverInterface ours, theirs;
+        ours.messageHandler()->setLogLevel(0);
+        theirs.messageHandler()->setLogLevel(0);
+        loadAsKorvaneReadsIt(m, ours);
+        ASSERT_EQ(theirs.readMps(path.c_str(), ""), 0);
+        ours.initialSolve();
+        theirs.initialSolve();
+        ASSERT_TRUE(ours.isProvenOptimal());
+        ASSERT_TRUE(theirs.isProvenOptimal());
+        EXPECT_NEAR(ours.getObjValue(), theirs.getObjValue(),
+                    1e-9 * std::max(1.0, std::fabs(theirs.getObjValue())));
+        for (int j = 0; j < theirs.getNumCols(); ++j) {
+            ASSERT_EQ(m.vartype[j] != 'C', theirs.isInteger(j)) << "column " << j;
+            ASSERT_EQ(finite(m.lb[j]), theirs.getColLower()[j]) << "column " << j;
+            ASSERT_EQ(finite(m.ub[j]), theirs.getColUpper()[j]) << "column " << j;
+        }
+    }
+}
+
+}  // namespace
