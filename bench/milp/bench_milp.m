@@ -22,6 +22,12 @@ function bench_milp (cfg)
     opts.int = cfg.kint;
   end
 
+  if (korv)
+    % The first call loads the plug-in and CBC's libraries: keep that out of the times.
+    t0 = tic;
+    korvane (1, 1, 1, 1, 'G', 0, 10, [], 'C', [], [], 0, 0);
+    fprintf (stderr, 'korvane first call (loads the plug-in): %.3f s\n', toc (t0));
+  end
   for mi = 1:numel (cfg.models)
     name = cfg.models{mi};
     args = reader (fullfile (cfg.data, [name '.mps.gz']));

@@ -1,8 +1,8 @@
-function bench_milp_summary (dir, optimal_csv)
+function bench_milp_summary (dir, optimal_csv, tl)
   % bench_milp_summary (dir, optimal_csv): Markdown tables from the CSV files that run.sh
   % leaves in dir. Times are medians over the runs of a model; a model that did not reach
-  % its published optimum (relative 1e-5) within the limit is marked and counts with the
-  % time it took (the time limit on a time-out) in the shifted geometric means (shift 1 s).
+  % its published optimum (relative 1e-5) within the limit tl is marked and counts with the
+  % time it took in the shifted geometric means (shift 1 s); a crash counts as tl.
   [names, best] = read_optimal (optimal_csv);
   k = read_runs (fullfile (dir, 'korvane.csv'), '%s %s %f %f %f %f %f %f', 'korvane');
   c = read_runs (fullfile (dir, 'cbc.csv'), '%s %s %f %f %f %s %f', 'cbc');
@@ -18,9 +18,9 @@ function bench_milp_summary (dir, optimal_csv)
   for i = 1:numel (models)
     m = models{i};
     opt = best(strcmp (names, m));
-    [T(i,1), reached(i,1), tk, ok1, out, drv] = per_model (k, m, opt, @(s) s == 101 || s == 102);
-    [T(i,2), reached(i,2), tc, ok2] = per_model (c, m, opt, @(s) strcmp (s, 'optimal'));
-    [T(i,3), reached(i,3), tg, ok3] = per_model (g, m, opt, @(s) strcmp (s, 'optimal'));
+    [T(i,1), reached(i,1), tk, ok1, out, drv] = per_model (k, m, opt, tl);
+    [T(i,2), reached(i,2), tc, ok2] = per_model (c, m, opt, tl);
+    [T(i,3), reached(i,3), tg, ok3] = per_model (g, m, opt, tl);
     pct = '';
     if (! isnan (out))
       pct = sprintf ('%.2f%%', 100 * out / drv);
@@ -72,8 +72,8 @@ function r = read_runs (file, fmt, kind)
     case 'korvane'   % label,model,rep,time,driver,outside,status,obj
       r.driver = C{5}; r.status = num2cell (C{7}); r.obj = C{8};
     case 'cbc'       % label,model,rep,wall,cbc_wall,status,obj
-      % CBC's own total wall clock is the time compared (process start-up and exit are
-      % not korvane's concern); the process wall stays in cbc.csv.
+      % The time in CBC's driver is compared (process start-up and exit are not
+      % korvane's concern); the process wall stays in cbc.csv.
       use = ! isnan (C{5});
       r.time(use) = C{5}(use);
       r.status = C{6}; r.obj = C{7};
@@ -82,29 +82,51 @@ function r = read_runs (file, fmt, kind)
   end
 end
 
-function [t, ok, ttxt, oktxt, out, drv] = per_model (r, m, opt, good)
+function [t, ok, ttxt, oktxt, out, drv] = per_model (r, m, opt, tl)
   t = NaN; ok = false; ttxt = '-'; oktxt = '-'; out = NaN; drv = NaN;
   sel = find (strcmp (r.model, m));
   if (isempty (sel))
     return;
   end
-  t = median (r.time(sel));
+  st = cellfun (@outcome, r.status(sel), 'UniformOutput', false);
   tol = 1e-5 * max (1, abs (opt));
-  runs_ok = arrayfun (@(j) good (r.status{j}) && abs (r.obj(j) - opt) <= tol, sel);
+  runs_ok = strcmp (st, 'optimal') & abs (r.obj(sel) - opt) <= tol;
   ok = all (runs_ok);
-  ttxt = sprintf ('%.3f', t);
+  crashed = any (strcmp (st, 'crashed'));
+  if (crashed)
+    t = tl; ttxt = 'crash';
+  else
+    t = median (r.time(sel));
+    ttxt = sprintf ('%.3f', t);
+  end
   if (numel (sel) > 1) ttxt = sprintf ('%s (x%d)', ttxt, numel (sel)); end
   if (ok)
     oktxt = 'yes';
   else
-    j = sel(find (! runs_ok, 1));
-    st = r.status{j};
-    if (isnumeric (st)) st = sprintf ('%d', st); end
-    oktxt = sprintf ('no: %s, %.10g', st, r.obj(j));
+    j = find (! runs_ok, 1);
+    if (strcmp (st{j}, 'optimal'))
+      oktxt = sprintf ('no: %.10g', r.obj(sel(j)));
+    else
+      oktxt = ['no: ' st{j}];
+    end
   end
   if (! isempty (r.driver) && all (! isnan (r.driver(sel))))
     drv = median (r.driver(sel));
     out = median (r.time(sel) - r.driver(sel));
+  end
+end
+
+function s = outcome (status)
+  % korvane's status codes and the peers' words on one scale.
+  if (isnumeric (status))
+    switch (status)
+      case {101, 102}, s = 'optimal';
+      case {107, 108}, s = 'time-out';
+      case -1, s = 'crashed';
+      otherwise, s = sprintf ('status %d', status);
+    end
+  else
+    s = strrep (status, 'timelimit', 'time-out');
   end
 end
 
