@@ -7,8 +7,11 @@ assert (~isempty (root), 'KORVANE_ROOT is not set');
 
 work = tempname ();
 mkdir (work);
+% Separate folders for the .m and the compiled files, as a global install has them.
 prefix = fullfile (work, 'prefix');
+archprefix = fullfile (work, 'archprefix');
 mkdir (prefix);
+mkdir (archprefix);
 here = pwd ();
 confirm_recursive_rmdir (false);
 cleanup = onCleanup (@() rmdir (work, 's'));
@@ -23,7 +26,7 @@ assert (exist (tarball, 'file') == 2, 'no tarball at %s', tarball);
 assert (~isempty (regexp (base, '^korvane-\d+\.\d+\.\d+\.tar$', 'once')), 'tarball name %s', base);
 
 % Install into the scratch prefix only: never the user's or the system's package lists.
-pkg ('prefix', prefix, prefix);
+pkg ('prefix', prefix, archprefix);
 pkg ('local_list', fullfile (prefix, 'octave_packages'));
 pkg ('global_list', fullfile (prefix, 'octave_packages_global'));
 pkg ('install', tarball);
@@ -38,7 +41,7 @@ assert (strncmp (pkgdir, prefix, numel (prefix)), 'installed outside the prefix:
 for fn = {'korvane', 'talvisk', 'readmps'}
   name = fn{1};
   where = which (name);
-  assert (strncmp (where, prefix, numel (prefix)), '%s comes from %s', name, where);
+  assert (strncmp (where, archprefix, numel (archprefix)), '%s comes from %s', name, where);
   assert (~isempty (regexp (where, '\.mex$', 'once')), '%s resolves to %s, not the plug-in', ...
           name, where);
   helptext = evalc (sprintf ('help %s', name));
@@ -88,6 +91,10 @@ assert (talvisk ('pair.txt', 2), [2; 1]);
 cd (here);
 
 pkg ('unload', 'korvane');
-assert (isempty (strfind (which ('korvane'), prefix)), 'pkg unload left korvane on the path');
+assert (isempty (strfind (which ('korvane'), archprefix)), 'pkg unload left korvane on the path');
+pkg ('uninstall', 'korvane');
+assert (isempty (pkg ('list', 'korvane')), 'pkg uninstall left korvane listed');
+assert (~exist (pkgdir, 'dir'), 'pkg uninstall left %s', pkgdir);
+assert (isempty (dir (fullfile (archprefix, 'korvane-*'))), 'pkg uninstall left the plug-ins');
 clear cleanup
 disp ('package installed, tested and used');
