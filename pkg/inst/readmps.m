@@ -39,7 +39,7 @@
 ## G row [rhs, rhs + |r|].
 ## @item
 ## A column without a BOUNDS entry lies in [0, Inf); an integer column
-## (between @code{'MARKER'} lines) without bounds in [0, 1].  @var{vartype} is
+## (between MARKER lines) without bounds in [0, 1].  @var{vartype} is
 ## @qcode{"B"} for an integer column with bounds exactly [0, 1], @qcode{"I"}
 ## for any other integer column, @qcode{"C"} otherwise.
 ## @item
