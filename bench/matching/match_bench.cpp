@@ -31,10 +31,7 @@
 #include "bench/matching/procedure_counts.h"
 #include "matching/graph.h"
 #include "matching/graph_file.h"
-#if __has_include("matching/max_cardinality_matching.h")
 #include "matching/max_cardinality_matching.h"
-#define HAVE_TALVISK_MATCHING 1
-#endif
 
 namespace {
 
@@ -330,7 +327,6 @@ int RunReadGraph(const char* path, const Limits& lim) {
     return 0;
 }
 
-#if HAVE_TALVISK_MATCHING
 int RunTalvisk(const char* path, const Limits& lim) {
     const double base = RssMb();
     int32_t n = 0;
@@ -347,9 +343,13 @@ int RunTalvisk(const char* path, const Limits& lim) {
     const double before = RssMb();
     ResetPeak();
     Repeat(lim, r, [&] {
-        talvisk::MateTable mate = talvisk::MaxCardinalityMatching(g.get());
+        talvisk::MatchingFault fault = talvisk::MatchingFault::None;
+        talvisk::MateTable mate = talvisk::MaxCardinalityMatching(g.get(), &fault);
         if (!mate) {
-            std::printf("mode=talvisk file=%s status=fault\n", path);
+            std::printf("mode=talvisk file=%s status=fault fault=%s\n", path,
+                        fault == talvisk::MatchingFault::OutOfMemory ? "out-of-memory"
+                        : fault == talvisk::MatchingFault::BadGraph  ? "bad-graph"
+                                                                     : "none");
             std::exit(1);
         }
         if (mates.empty()) mates.assign(mate.get(), mate.get() + n + 1);
@@ -372,8 +372,6 @@ int RunTalvisk(const char* path, const Limits& lim) {
     Print(path, n, edges, r);
     return 0;
 }
-
-#endif
 
 int RunLemon(const char* path, const Limits& lim) {
     const double base = RssMb();
@@ -492,9 +490,7 @@ int main(int argc, char** argv) {
     const std::string mode = g_mode;
     if (mode == "cat") return RunCat(path, lim);
     if (mode == "readgraph") return RunReadGraph(path, lim);
-#if HAVE_TALVISK_MATCHING
     if (mode == "talvisk") return RunTalvisk(path, lim);
-#endif
     if (mode == "lemon") return RunLemon(path, lim);
     if (mode == "boost") return RunBoost(path, lim);
     if (mode == "procedure") return RunProcedure(path, lim);
