@@ -9,13 +9,6 @@ namespace talvisk {
 
 namespace {
 
-// One end of an edge in a vertex's incidence list. The other end is kept beside the label so
-// that a scan never has to look the edge up.
-struct IncidenceEntry {
-    int32_t other;
-    int32_t edge_label;
-};
-
 // The two values a scan reads for every neighbour, side by side in one slot.
 struct VertexState {
     int32_t mate;
@@ -34,9 +27,9 @@ T* AllocateTable(int64_t count) {
     return static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T)));
 }
 
-// The working state of one run. The incidence lists are flat: vertex v's entries are
-// entries[start[v] .. start[v + 1]), in the order a linked list built by head insertion would
-// hold them. Searches reset only the slots they touched, and first_nonouter is brought up to
+// The working state of one run. The incidence lists are flat: vertex v's entries are slots
+// start[v] .. start[v + 1] - 1 of entry_other (the neighbour, all a scan reads) and entry_label,
+// in the order a linked list built by head insertion would hold them. Searches reset only the slots they touched, and first_nonouter is brought up to
 // date when it is read (with path compression) instead of by a pass over the whole queue.
 class MatchingWorkspace {
 public:
@@ -56,7 +49,7 @@ public:
 
 private:
     bool Rematch(int32_t v, int32_t w);
-    bool LabelByEdge(int32_t x, int32_t y, int32_t label);
+    bool LabelByEdge(int32_t x, int32_t y, int32_t entry);
     bool LabelPath(int32_t v, int32_t label, int32_t join);
     int32_t FirstNonouter(int32_t u);
     void Flag(int32_t v, int32_t label) {
@@ -74,7 +67,8 @@ private:
     int32_t top_label_ = 0;  // highest edge label given out
     int32_t* edge_ends_ = nullptr;
     int32_t* start_ = nullptr;
-    IncidenceEntry* entries_ = nullptr;
+    int32_t* entry_other_ = nullptr;
+    int32_t* entry_label_ = nullptr;
     VertexState* state_ = nullptr;
     int32_t* first_nonouter_ = nullptr;
     int32_t* outer_queue_ = nullptr;
@@ -100,24 +94,68 @@ MatchingFault MatchingWorkspace::BuildIncidence(const Vertex* g) {
 
     edge_ends_ = AllocateTable<int32_t>(n + 2 * capacity + 1);
     start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
+    // entry_other_ first holds every half-edge's neighbour, vertex by vertex.
+    entry_other_ = AllocateTable<int32_t>(degree_sum > 2 * capacity ? degree_sum : 2 * capacity);
+    entry_label_ = AllocateTable<int32_t>(2 * capacity);
     state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
     first_nonouter_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!edge_ends_ || !start_ || !state_ || !first_nonouter_ || !outer_queue_ || !touched_ ||
-        !mate_)
+    if (!edge_ends_ || !start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ ||
+        !outer_queue_ || !touched_ || !mate_)
         return MatchingFault::OutOfMemory;
+
+    // Copy the neighbours out of the Graph's lists. Following succ is a chain of dependent
+    // loads, so several lists are walked side by side to keep many of them in flight.
+    int32_t* const half_start = first_nonouter_;  // borrowed until the searches set it up
+    int32_t* const neighbours = entry_other_;
+    int64_t running_half = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        half_start[i] = static_cast<int32_t>(running_half);
+        if (g[i].degree > 0) running_half += g[i].degree;
+    }
+    struct Walk {
+        const HalfEdge* h;
+        int32_t left;
+        int32_t out;
+    };
+    constexpr int kWalks = 16;
+    Walk walks[kWalks];
+    int active = 0;
+    int32_t next_vertex = 1;
+    auto take_vertex = [&](Walk* w) {
+        for (; next_vertex <= n; ++next_vertex) {
+            if (g[next_vertex].degree <= 0) continue;
+            *w = Walk{g[next_vertex].adj, g[next_vertex].degree, half_start[next_vertex]};
+            ++next_vertex;
+            return true;
+        }
+        return false;
+    };
+    while (active < kWalks && take_vertex(&walks[active])) ++active;
+    while (active > 0) {
+        for (int k = 0; k < active;) {
+            Walk& w = walks[k];
+            if (w.h == nullptr) return MatchingFault::BadGraph;
+            neighbours[w.out++] = w.h->to;
+            w.h = w.h->succ;
+            if (--w.left == 0 && !take_vertex(&w)) {
+                w = walks[--active];
+                continue;
+            }
+            ++k;
+        }
+    }
 
     // Number the edges from their lower endpoints, counting each vertex's entries in start_.
     std::memset(start_, 0, (static_cast<size_t>(n) + 2) * sizeof(int32_t));
     int64_t entered = 0;
     int32_t label = n + 2;
     for (int32_t i = 1; i <= n; ++i) {
-        const HalfEdge* h = g[i].adj;
-        for (int32_t d = 0; d < g[i].degree; ++d, h = h->succ) {
-            if (h == nullptr) return MatchingFault::BadGraph;
-            const int32_t k = h->to;
+        const int32_t* listed = neighbours + half_start[i];
+        for (int32_t d = 0; d < g[i].degree; ++d) {
+            const int32_t k = listed[d];
             if (k > n) return MatchingFault::BadGraph;
             if (k <= i) continue;
             if (entered == capacity) return MatchingFault::BadGraph;
@@ -131,8 +169,6 @@ MatchingFault MatchingWorkspace::BuildIncidence(const Vertex* g) {
     }
     top_label_ = label - 2;
 
-    entries_ = AllocateTable<IncidenceEntry>(2 * entered);
-    if (!entries_) return MatchingFault::OutOfMemory;
     // start_[v] becomes the end of v's block; filling backwards in label order puts the most
     // recently entered edge first, as head insertion would.
     int32_t running = 0;
@@ -144,8 +180,12 @@ MatchingFault MatchingWorkspace::BuildIncidence(const Vertex* g) {
     for (int32_t l = n + 2; l <= top_label_; l += 2) {
         const int32_t i = edge_ends_[l - 1];
         const int32_t k = edge_ends_[l];
-        entries_[--start_[i]] = IncidenceEntry{k, l};
-        entries_[--start_[k]] = IncidenceEntry{i, l};
+        const int32_t at_i = --start_[i];
+        entry_other_[at_i] = k;
+        entry_label_[at_i] = l;
+        const int32_t at_k = --start_[k];
+        entry_other_[at_k] = i;
+        entry_label_[at_k] = l;
     }
 
     for (int32_t v = 0; v <= n; ++v) {
@@ -161,7 +201,7 @@ void MatchingWorkspace::GreedyMatch() {
     for (int32_t i = 1; i <= vertex_count_; ++i) {
         if (state_[i].mate != 0) continue;
         for (int32_t p = start_[i], end = start_[i + 1]; p < end; ++p) {
-            const int32_t j = entries_[p].other;
+            const int32_t j = entry_other_[p];
             if (state_[j].mate == 0) {
                 state_[i].mate = j;
                 state_[j].mate = i;
@@ -178,7 +218,7 @@ bool MatchingWorkspace::Search(int32_t root) {
     while (ok && queue_head != queue_tail_) {
         const int32_t x = outer_queue_[++queue_head];
         for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p) {
-            const int32_t y = entries_[p].other;
+            const int32_t y = entry_other_[p];
             if (state_[y].mate == 0 && y != root) {
                 state_[y].mate = x;
                 ok = Rematch(x, y);
@@ -189,7 +229,7 @@ bool MatchingWorkspace::Search(int32_t root) {
                 // The label of the entry under scan stands in for the first x-y edge of x's
                 // list: parallel edges share both endpoints, and after the first labelling
                 // through x-y every further one returns early, so the table comes out the same.
-                if (!LabelByEdge(x, y, entries_[p].edge_label)) {
+                if (!LabelByEdge(x, y, p)) {
                     ok = false;
                     break;
                 }
@@ -230,10 +270,12 @@ int32_t MatchingWorkspace::FirstNonouter(int32_t u) {
     return target;
 }
 
-bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t label) {
+// entry: the slot of x's list under scan. Its label is read only when labelling can happen.
+bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t entry) {
     const int32_t from_x = FirstNonouter(x);
     const int32_t from_y = FirstNonouter(y);
     if (from_x == from_y) return true;
+    const int32_t label = entry_label_[entry];
     int32_t r = from_x;
     int32_t s = from_y;
     Flag(r, label);
@@ -311,7 +353,8 @@ MateTable MatchingWorkspace::TakeMates() {
 
 void MatchingWorkspace::ReleaseWorkspace() {
     std::free(start_);
-    std::free(entries_);
+    std::free(entry_other_);
+    std::free(entry_label_);
     std::free(edge_ends_);
     std::free(first_nonouter_);
     std::free(state_);
@@ -320,7 +363,8 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(pending_);
     std::free(mate_);
     start_ = nullptr;
-    entries_ = nullptr;
+    entry_other_ = nullptr;
+    entry_label_ = nullptr;
     edge_ends_ = nullptr;
     first_nonouter_ = nullptr;
     state_ = nullptr;
