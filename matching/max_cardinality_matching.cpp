@@ -52,6 +52,11 @@ private:
     bool LabelByEdge(int32_t x, int32_t y, int32_t entry);
     bool LabelPath(int32_t v, int32_t label, int32_t join);
     int32_t FirstNonouter(int32_t u);
+    // The label of the edge under scan, given its slot in x's list. The procedure looks up the
+    // first x-y edge of x's list instead; the two differ only among parallel edges, which share
+    // both endpoints, and after the first labelling through x-y every further one between the
+    // same two vertices returns early, so the mate table comes out the same.
+    int32_t FindEdgeLabel(int32_t entry) const { return entry_label_[entry]; }
     void Flag(int32_t v, int32_t label) {
         if (state_[v].search_label == -1) touched_[touched_count_++] = v;
         state_[v].search_label = -label;
@@ -226,9 +231,6 @@ bool MatchingWorkspace::Search(int32_t root) {
                 break;
             }
             if (state_[y].search_label >= 0) {
-                // The label of the entry under scan stands in for the first x-y edge of x's
-                // list: parallel edges share both endpoints, and after the first labelling
-                // through x-y every further one returns early, so the table comes out the same.
                 if (!LabelByEdge(x, y, p)) {
                     ok = false;
                     break;
@@ -275,7 +277,7 @@ bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t entry) {
     const int32_t from_x = FirstNonouter(x);
     const int32_t from_y = FirstNonouter(y);
     if (from_x == from_y) return true;
-    const int32_t label = entry_label_[entry];
+    const int32_t label = FindEdgeLabel(entry);
     int32_t r = from_x;
     int32_t s = from_y;
     Flag(r, label);

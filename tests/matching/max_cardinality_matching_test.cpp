@@ -229,6 +229,23 @@ RandomGraph LongPaths(Rng& rng) {
     return Scramble(rng, n, edges);
 }
 
+// A clique with short paths hung on its vertices: every search crosses the clique.
+RandomGraph CliquePaths(Rng& rng) {
+    const int32_t clique = Uniform(rng, 3, 12);
+    EdgeList edges;
+    for (int32_t u = 1; u <= clique; ++u)
+        for (int32_t v = u + 1; v <= clique; ++v) edges.push_back({u, v});
+    int32_t n = clique;
+    const int32_t paths = Uniform(rng, 1, 2 * clique);
+    for (int32_t p = 0; p < paths; ++p) {
+        const int32_t len = Uniform(rng, 1, 8);
+        edges.push_back({Uniform(rng, 1, clique), n + 1});
+        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
+        n += len;
+    }
+    return Scramble(rng, n, edges);
+}
+
 void Differential(const char* family, RandomGraph (*make)(Rng&), int graphs, uint64_t seed) {
     Rng rng(seed);
     for (int k = 0; k < graphs; ++k) {
@@ -247,6 +264,7 @@ TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnRandomGraphs) {
     Differential("dense", Dense, 1500, 12);
     Differential("odd cycles", OddCycles, 3000, 13);
     Differential("long paths", LongPaths, 500, 14);
+    Differential("clique with paths", CliquePaths, 1000, 16);
 }
 
 // Bigger graphs, where searches fail over large explored regions and touch many slots.
