@@ -56,11 +56,23 @@ std::string number(double v) {
     return buf;
 }
 
+// Integer options go out as plain digits: CBC's parser refuses "2.1e+09" for an integer
+// and silently keeps its own value.
+std::string integer(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+    return buf;
+}
+
 bool isNan(const double* v, int n) {
     for (int i = 0; i < n; ++i)
         if (std::isnan(v[i])) return true;
     return false;
 }
+
+// A cost or coefficient at the library's infinity is no number a model can use, and CLP
+// asserts on such costs (ending the whole process).
+bool isHuge(double v) { return std::fabs(v) >= CPX_INFBOUND; }
 
 }  // namespace
 
@@ -98,6 +110,7 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
         for (int k = matbeg[j]; k < matbeg[j] + matcnt[j]; ++k) {
             if (matind[k] < 0 || matind[k] >= numrows) return CPXERR_ROW_INDEX_RANGE;
             if (std::isnan(matval[k])) return CPXERR_NAN;
+            if (isHuge(matval[k])) return CPXERR_BAD_ARGUMENT;
             if (seenInColumn[matind[k]] == j) return CPXERR_DUP_ENTRY;
             seenInColumn[matind[k]] = j;
             if (matval[k] == 0) continue;
@@ -110,6 +123,8 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
         (ub && isNan(ub, numcols)) || (rhs && isNan(rhs, numrows)) ||
         (rngval && isNan(rngval, numrows)))
         return CPXERR_NAN;
+    if (objective && std::any_of(objective, objective + numcols, isHuge))
+        return CPXERR_BAD_ARGUMENT;
     for (int j = 0; j < numcols; ++j) {
         if (objective) d.cost[j] = objective[j];
         if (lb) d.lb[j] = bound(lb[j]);
@@ -133,6 +148,9 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
             // [rhs, rhs + r] for r >= 0, [rhs + r, rhs] for r < 0.
             d.rowLower[i] = d.rngval[i] >= 0 ? b : b + d.rngval[i];
             d.rowUpper[i] = d.rngval[i] >= 0 ? b + d.rngval[i] : b;
+            // An infinite rhs with a range of the other infinity leaves that end open.
+            if (std::isnan(d.rowLower[i])) d.rowLower[i] = -kInf;
+            if (std::isnan(d.rowUpper[i])) d.rowUpper[i] = kInf;
             break;
         default: return CPXERR_BAD_SENSE;
         }
@@ -182,6 +200,16 @@ int CbcProblem::optimize(const Environment& env) {
         result_.status = feasible ? CPXMIP_OPTIMAL : CPXMIP_INFEASIBLE;
         result_.hasSolution = feasible;
         result_.activity.assign(d.nrows, 0.0);
+        return 0;
+    }
+    // No finite value lies in [+inf, ...] or [..., -inf]; CLP crashes on such bounds.
+    bool unreachable = false;
+    for (int j = 0; j < d.ncols; ++j)
+        unreachable = unreachable || d.colLower(j) == kInf || d.colUpper(j) == -kInf;
+    for (int i = 0; i < d.nrows; ++i)
+        unreachable = unreachable || d.rowLower[i] == kInf || d.rowUpper[i] == -kInf;
+    if (unreachable) {
+        result_.status = CPXMIP_INFEASIBLE;
         return 0;
     }
     try {
@@ -257,6 +285,9 @@ void CbcProblem::solveWithCbc(const Environment& env) {
         lp.setColName(j, names[j]);
         if (d.isInteger(j)) lp.setInteger(j);
     }
+    // Column names (the start goes by name) without row names crash CLP's presolve when
+    // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
+    for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
 
     CbcModel model(lp);
     model.passInMessageHandler(&modelHandler);
@@ -279,9 +310,9 @@ void CbcProblem::solveWithCbc(const Environment& env) {
     add("-integerTolerance", number(std::max(p.get(CPX_PARAM_EPINT), 1e-20)));
     add("-primalTolerance", number(p.get(CPX_PARAM_EPRHS)));
     add("-dualTolerance", number(p.get(CPX_PARAM_EPOPT)));
-    add("-maxNodes", number(p.get(CPX_PARAM_NODELIM)));
-    add("-maxSolutions", number(p.get(CPX_PARAM_INTSOLLIM)));
-    add("-maxIterations", number(p.get(CPX_PARAM_ITLIM)));
+    add("-maxNodes", integer(p.get(CPX_PARAM_NODELIM)));
+    add("-maxSolutions", integer(p.get(CPX_PARAM_INTSOLLIM)));
+    add("-maxIterations", integer(p.get(CPX_PARAM_ITLIM)));
     if (p.get(CPX_PARAM_TILIM) < 1e75) {
         add("-timeMode", "elapsed");
         add("-seconds", number(p.get(CPX_PARAM_TILIM)));
@@ -289,10 +320,10 @@ void CbcProblem::solveWithCbc(const Environment& env) {
     double cutoff = d.objsense == 1 ? p.get(CPX_PARAM_CUTUP) : -p.get(CPX_PARAM_CUTLO);
     if (cutoff < 1e75) add("-cutoff", number(cutoff));
     if (p.get(CPX_PARAM_RANDOMSEED) > 0) {
-        add("-randomCbcSeed", number(p.get(CPX_PARAM_RANDOMSEED)));
-        add("-randomSeed", number(p.get(CPX_PARAM_RANDOMSEED)));
+        add("-randomCbcSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
+        add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
     }
-    if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", number(p.get(CPX_PARAM_THREADS)));
+    if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", integer(p.get(CPX_PARAM_THREADS)));
     if (p.get(CPX_PARAM_PREIND) == 0) {
         add("-presolve", "off");
         add("-preprocess", "off");

@@ -15,6 +15,8 @@ namespace {
 // The shortest text that reads back as the same double; it fits the 12 places of a fixed
 // MPS number field for all ordinary data.
 std::string number(double v) {
+    // Readers take 1e30 for infinity.
+    if (std::isinf(v)) return v > 0 ? "1e+30" : "-1e+30";
     if (v == std::floor(v) && std::fabs(v) < 1e15) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", v);
@@ -96,7 +98,7 @@ int writeMpsFile(const ModelData& m, const char* filename) {
     for (int i = 0; i < m.nrows; ++i) {
         double b = m.rhs[i];
         if (b == 0) continue;
-        entry(f, "RHS", row(i), std::isinf(b) ? (b > 0 ? 1e30 : -1e30) : b);
+        entry(f, "RHS", row(i), b);
     }
     bool ranges = false;
     for (int i = 0; i < m.nrows; ++i) {

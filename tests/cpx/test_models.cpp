@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <CoinMpsIO.hpp>
+#include <CoinPackedMatrix.hpp>
+
 #include <cmath>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +129,53 @@ std::vector<Case> cases() {
     DenseModel emptyBounded = emptyColumn;  // an empty column with a finite bound is harmless
     emptyBounded.ub = {kInf, 7};
     v.push_back({"empty_column_with_bound", emptyBounded, 101, 8, {1, 7}, {0}});
+    // Bounds no finite value meets: infeasible, never a crash of CLP or an "optimal" at
+    // -1.8e308.
+    DenseModel base;
+    base.c = {1, 1};
+    base.rows = {{1, 1}};
+    base.rhs = {2};
+    base.rowsense = "G";
+    base.ub = {5, 5};
+    static std::deque<std::string> names;  // test names must be unique and outlive the table
+    for (const char* ctype : {"CC", "IC"}) {
+        auto name = [ctype](const char* what) {
+            names.push_back(std::string(what) + "_" + ctype);
+            return names.back().c_str();
+        };
+        DenseModel m = base;
+        m.ctype = ctype;
+        m.lb = {kInf, 0};
+        m.ub = {kInf, 5};
+        v.push_back({name("lower_bound_plus_infinity"), m, 103, 0, {}, {}});
+        m.lb = {-kInf, 0};
+        m.ub = {-kInf, 5};
+        v.push_back({name("upper_bound_minus_infinity"), m, 103, 0, {}, {}});
+        m = base;
+        m.ctype = ctype;
+        m.lb = {1e20, 0};  // at the library's infinity
+        v.push_back({name("lower_bound_at_infbound"), m, 103, 0, {}, {}});
+        for (const char* sense : {"G", "E"}) {
+            m = base;
+            m.ctype = ctype;
+            m.rowsense = sense;
+            m.rhs = {kInf};
+            v.push_back({name(sense[0] == 'G' ? "g_row_above_plus_infinity"
+                                              : "e_row_at_plus_infinity"),
+                         m, 103, 0, {}, {}});
+        }
+        m = base;
+        m.ctype = ctype;
+        m.rowsense = "L";
+        m.rhs = {-kInf};
+        v.push_back({name("row_below_minus_infinity"), m, 103, 0, {}, {}});
+    }
+    DenseModel openRange = base;  // rhs -inf with range +inf: the row is free
+    openRange.sense = CPX_MAX;
+    openRange.rowsense = "R";
+    openRange.rhs = {-kInf};
+    openRange.rngval = {kInf};
+    v.push_back({"range_of_both_infinities_is_free", openRange, 101, 10, {5, 5}, {}});
     return v;
 }
 
@@ -275,6 +326,18 @@ TEST(Copy, BadDataIsRefusedWithItsCode) {
     std::vector<double> nan = p.matval;
     nan[2] = NAN;
     EXPECT_EQ(copy("LLL", p.matind, nan), CPXERR_NAN);
+    for (double huge : {kInf, -kInf, 1e20, -1e30}) {
+        std::vector<double> val = p.matval;
+        val[2] = huge;
+        EXPECT_EQ(copy("LLL", p.matind, val), CPXERR_BAD_ARGUMENT) << huge;
+        std::vector<double> c = m.c;
+        c[1] = huge;
+        EXPECT_EQ(CPXcopylp(s.env, s.lp, 3, 3, CPX_MAX, c.data(), m.rhs.data(), "LLL",
+                            p.matbeg.data(), p.matcnt.data(), p.matind.data(), p.matval.data(),
+                            lb.data(), ub.data(), rng.data()),
+                  CPXERR_BAD_ARGUMENT)
+            << huge;
+    }
     EXPECT_EQ(CPXcopylp(s.env, s.lp, 3, 3, 0, m.c.data(), m.rhs.data(), "LLL", p.matbeg.data(),
                         p.matcnt.data(), p.matind.data(), p.matval.data(), lb.data(), ub.data(),
                         rng.data()),
@@ -349,6 +412,34 @@ TEST(Degenerate, NoColumnsAndNoRows) {
     double obj = 0;
     ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
     EXPECT_NEAR(obj, -5, 1e-9);
+}
+
+// khb05250 crashed CLP's presolve while CBC undid its preprocessing, as long as the solver
+// had column names and no row names.
+TEST(Miplib, Khb05250ReachesItsOptimum) {
+    CoinMpsIO io;
+    io.messageHandler()->setLogLevel(0);
+    ASSERT_EQ(io.readMps(SHARED_DATA "/miplib/khb05250.mps.gz", ""), 0);
+    const int n = io.getNumCols(), m = io.getNumRows();
+    const CoinPackedMatrix& a = *io.getMatrixByCol();
+    std::vector<int> beg(a.getVectorStarts(), a.getVectorStarts() + n);
+    std::vector<int> cnt(a.getVectorLengths(), a.getVectorLengths() + n);
+    std::vector<double> lb(io.getColLower(), io.getColLower() + n);
+    std::vector<double> ub(io.getColUpper(), io.getColUpper() + n);
+    std::string sense(io.getRowSense(), io.getRowSense() + m), ctype;
+    for (int j = 0; j < n; ++j) ctype += io.isInteger(j) ? 'I' : 'C';
+    ASSERT_EQ(sense.find_first_not_of("ELG"), std::string::npos) << "no ranges in this model";
+    Session s;
+    ASSERT_EQ(CPXcopylp(s.env, s.lp, n, m, CPX_MIN, io.getObjCoefficients(),
+                        io.getRightHandSide(), sense.c_str(), beg.data(), cnt.data(),
+                        a.getIndices(), a.getElements(), lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(CPXcopyctype(s.env, s.lp, ctype.c_str()), 0);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    EXPECT_EQ(CPXgetstat(s.env, s.lp), 101);
+    double obj = 0;
+    ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+    EXPECT_NEAR(obj, 106940226, 1e-5 * 106940226);
 }
 
 }  // namespace

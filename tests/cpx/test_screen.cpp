@@ -105,4 +105,28 @@ TEST(Screen, LpSolverLinesReachTheLogToo) {
     EXPECT_NE(all.find("Optimal objective"), std::string::npos) << all;
 }
 
+// CBC's parser refuses integers written as "1e+06" and keeps its own value without a word
+// on the log: every integer limit has to arrive as plain digits.
+TEST(Screen, IntegerLimitsReachCbcAsTheirValues) {
+    Session s;
+    std::vector<std::string> lines;
+    ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+    ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_SCRIND, 1), 0);
+    ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_NODELIM, 1000000), 0);
+    ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_ITLIM, 20000000), 0);
+    ASSERT_EQ(searchModel().load(s.env, s.lp), 0);
+    StdoutCapture capture;
+    int status = CPXmipopt(s.env, s.lp);
+    std::string out = capture.finish();
+    ASSERT_EQ(status, 0);
+    std::string all = out;
+    for (const std::string& line : lines) all += line;
+    EXPECT_EQ(all.find("illegal"), std::string::npos) << all;
+    EXPECT_NE(all.find("maxNodes was changed from 2147483647 to 1000000"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("maxIterations was changed from 2147483647 to 20000000"),
+              std::string::npos)
+        << all;
+}
+
 }  // namespace
