@@ -15,12 +15,14 @@ function bench_milp_summary (dir, optimal_csv, tl)
   printf ('|---|---:|---:|---:|:-:|:-:|:-:|---:|---:|\n');
   T = nan (numel (models), 3);
   reached = false (numel (models), 3);
+  crashed = false (numel (models), 1);
   for i = 1:numel (models)
     m = models{i};
     opt = best(strcmp (names, m));
     [T(i,1), reached(i,1), tk, ok1, out, drv] = per_model (k, m, opt, tl);
     [T(i,2), reached(i,2), tc, ok2] = per_model (c, m, opt, tl);
     [T(i,3), reached(i,3), tg, ok3] = per_model (g, m, opt, tl);
+    crashed(i) = strcmp (tk, 'crash') || strncmp (tk, 'crash ', 6);
     pct = '';
     if (! isnan (out))
       pct = sprintf ('%.2f%%', 100 * out / drv);
@@ -38,6 +40,11 @@ function bench_milp_summary (dir, optimal_csv, tl)
     if (any (both))
       printf ('- shifted geometric mean (shift 1 s) %s: %.3f over %d models (%.3f s / %.3f s)\n', ...
               pairs{p,3}, sgm (T(both,a)) / sgm (T(both,b)), sum (both), sgm (T(both,a)), sgm (T(both,b)));
+      if (any (crashed & both))
+        both = both & ! crashed;
+        printf ('  - without the %d models korvane crashed on: %.3f over %d models\n', ...
+                sum (crashed), sgm (T(both,a)) / sgm (T(both,b)), sum (both));
+      end
     end
   end
   solvers = {'korvane', 'cbc', 'glpk'};
