@@ -117,6 +117,12 @@ int writeMpsFile(const ModelData& m, const char* filename) {
     for (int j = 0; j < m.ncols; ++j) {
         double lo = m.colLower(j), up = m.colUpper(j);
         bool integer = m.isInteger(j);
+        // GLPK refuses an integer column with a fractional bound; rounded inward, the bounds
+        // admit the same integer points.
+        if (integer) {
+            lo = std::ceil(lo);
+            up = std::floor(up);
+        }
         if (!integer && lo == 0 && up == INFINITY) continue;
         if (lo == up) {
             bound("FX", j, &lo);

@@ -22,7 +22,8 @@ using cpxtest::kInf;
 using cpxtest::Session;
 
 // A maximisation with every kind of row, column type and bound: R rows both ways, binary,
-// general integer with and without bounds, free, fixed and empty columns.
+// general integer with and without bounds (fractional ones too), free, fixed and empty
+// columns.
 DenseModel mixedModel() {
     DenseModel m;
     m.sense = CPX_MAX;
@@ -35,8 +36,8 @@ DenseModel mixedModel() {
     m.rhs = {10, 2, 1, 3, 1};
     m.rowsense = "LGRRE";
     m.rngval = {0, 0, 4, -2.5, 0};
-    m.lb = {0, -5, -kInf, 0, 1, 0, 2};
-    m.ub = {kInf, 7, kInf, 4.5, 1, 0, 2};
+    m.lb = {0, -5.5, -kInf, 0, 1, 0, 2};
+    m.ub = {kInf, 7.5, kInf, 4.5, 1, 0, 2};
     m.ctype = "IIBCICI";
     return m;
 }
@@ -83,7 +84,8 @@ TEST(Mps, CoinReaderGetsTheSameModelBack) {
     auto same = [inf](double got, double want) {
         return std::isinf(want) ? (want > 0 ? got >= inf : got <= -inf) : got == want;
     };
-    // Binary columns read back as integers held to [0, 1].
+    // Binary columns read back as integers held to [0, 1]; integer columns with their bounds
+    // rounded inward (GLPK refuses fractional ones), which keeps every integer point.
     const double lo[] = {0, -5, 0, 0, 1, 0, 2}, up[] = {kInf, 7, 1, 4.5, 1, 0, 2};
     for (int j = 0; j < 7; ++j) {
         SCOPED_TRACE(j);
