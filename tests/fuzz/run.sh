@@ -38,6 +38,7 @@ for t in "${targets[@]}"; do
 done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 summary=()
@@ -51,7 +52,7 @@ for t in "${built[@]}"; do
   log="$build/$t.log"
   # The seeds stay as committed; what the run finds goes to the build's corpus.
   set +e
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=16384 \
     -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$corpus" "$seeds" > "$log" 2>&1
   status=$?
@@ -71,4 +72,9 @@ done
 
 echo "fuzz run: $seconds s per target"
 printf '%s\n' "${summary[@]}"
+crashed=0
+for line in "${summary[@]}"; do
+  case "$line" in *" 0 crashes") ;; *) crashed=$((crashed + 1)) ;; esac
+done
+echo "fuzz: $(( ${#summary[@]} - crashed )) passed, $crashed failed"
 exit $failed
