@@ -1,5 +1,6 @@
 #include "mps/mps_model.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +20,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace mps {
@@ -112,10 +114,13 @@ std::string upper(std::string s) {
 
 // What CoinMpsIO itself does not handle: it ignores OBJSENSE (and fails on the one-line
 // form or on a repeated section), and it skips a quadratic objective without a word.
+// Unknown sections and a missing ENDATA are caught here too: CoinMpsIO refuses them as well,
+// but leaks its work arrays on that path.
 struct FileScan {
     bool hasObjsense = false;
     int sense = 1;
     std::vector<long> objsenseLines;  // lines to leave out of the copy CoinMpsIO reads
+    bool ended = false;               // an ENDATA line was seen
 };
 
 bool parseSense(const std::string& word, int& sense) {
@@ -134,6 +139,7 @@ bool parseSense(const std::string& word, int& sense) {
 bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
     static const char* const kUnsupported[] = {"QUADOBJ", "QMATRIX",  "QSECTION",  "QCMATRIX",
                                                "CSECTION", "SOS",    "INDICATORS"};
+    static const char* const kKnown[] = {"NAME", "ROWS", "COLUMNS", "RHS", "RANGES", "BOUNDS"};
     bool awaitingSense = false;
     long objsenseHeader = 0;
     int seenSense = 0;  // 0 until an OBJSENSE value is read
@@ -168,7 +174,10 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
         }
         if (!header) return true;
         const std::string key = upper(words[0]);
-        if (key == "ENDATA") return false;
+        if (key == "ENDATA") {
+            scan.ended = true;
+            return false;
+        }
         if (key == "OBJSENSE") {
             scan.hasObjsense = true;
             scan.objsenseLines.push_back(number);
@@ -184,11 +193,15 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
                 return false;
             }
         }
-        return true;
+        for (const char* name : kKnown)
+            if (key == name) return true;
+        fault = "line " + std::to_string(number) + ": unknown section " + quoted(words[0]);
+        return false;
     });
     if (!readOk) return false;
     if (fault.empty() && awaitingSense)
         fault = "line " + std::to_string(objsenseHeader) + ": OBJSENSE without MAX or MIN";
+    if (fault.empty() && !scan.ended) fault = "has no ENDATA line; the file may be cut short";
     if (!fault.empty()) {
         error = quoted(path) + " " + fault;
         return false;
@@ -240,6 +253,34 @@ private:
     std::string path_;
 };
 
+// While alive, file descriptor 1 points at /dev/null: CoinMpsIO prints a few faults (a
+// repeated row or column name) straight to standard output, past its message handler.
+class SilencedStdout {
+public:
+    SilencedStdout() {
+        std::fflush(stdout);
+        const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devnull < 0) return;
+        saved_ = ::dup(1);
+        if (saved_ >= 0 && ::dup2(devnull, 1) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+        ::close(devnull);
+    }
+    ~SilencedStdout() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);  // what the reader left in the buffer belongs to the silence
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+    SilencedStdout(const SilencedStdout&) = delete;
+    SilencedStdout& operator=(const SilencedStdout&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // The file itself, or the file with ".gz" added when only that exists.
 bool resolvePath(const std::string& filename, std::string& path, std::string& error) {
     if (filename.empty()) {
@@ -277,6 +318,25 @@ bool copyModel(const CoinMpsIO& io, const std::string& path, int sense, MpsModel
     model.nrows = nrows;
     model.ncols = ncols;
     model.objectiveConstant = io.objectiveOffset() == 0 ? 0.0 : -io.objectiveOffset();
+
+    // CoinMpsIO takes a repeated row name with only a line on standard output; which row
+    // then gets the entries is anyone's guess.
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < nrows; ++i) {
+        const char* rowName = io.rowName(i);
+        if (rowName && !seen.insert(rowName).second) {
+            error = quoted(path) + ": row name " + quoted(rowName) + " is given twice";
+            return false;
+        }
+    }
+    seen.clear();
+    for (int j = 0; j < ncols; ++j) {
+        const char* colName = io.columnName(j);
+        if (colName && !seen.insert(colName).second) {
+            error = quoted(path) + ": column name " + quoted(colName) + " is given twice";
+            return false;
+        }
+    }
 
     const double* obj = io.getObjCoefficients();
     const double* collb = io.getColLower();
@@ -381,15 +441,20 @@ bool readResolved(const std::string& path, MpsModel& model, std::string& error) 
     // CoinMpsIO's own infinity stays at its default: set to 1e30 it turns a G row whose rhs
     // is -1e30 into a row >= 0. Values are mapped to +-Inf afterwards instead.
     // An empty extension keeps CoinMpsIO from adding ".mps" to the name.
-    const int rc = io.readMps(readPath.c_str(), "");
+    int rc = 0;
+    {
+        SilencedStdout silence;
+        rc = io.readMps(readPath.c_str(), "");
+    }
     if (rc != 0) {
         std::string what = handler.first().empty() ? std::string("not a readable MPS file")
                                                    : handler.first();
-        if (rc > 0)
+        // CoinMpsIO adds 100000 to the count when it gives up on the file's structure.
+        if (rc > 0 && rc < 100000)
             error = quoted(path) + ": " + std::to_string(rc) + (rc == 1 ? " error" : " errors") +
                     " in the file, the first: " + what;
         else
-            error = quoted(path) + " is not an MPS file: " + what;
+            error = quoted(path) + " is not a valid MPS file: " + what;
         return false;
     }
     return copyModel(io, path, scan.sense, model, error);
