@@ -9,7 +9,6 @@
 #include <CoinMessageHandler.hpp>
 #include <CoinMpsIO.hpp>
 #include <CoinPackedMatrix.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -40,7 +39,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Keeps CoinMpsIO's messages off standard output; the first one explains a failed read.
 class CapturingHandler : public CoinMessageHandler {
-public:
+  public:
     CapturingHandler() { setLogLevel(0); }
     int print() override {
         if (first_.empty()) {
@@ -53,7 +52,7 @@ public:
     CoinMessageHandler* clone() const override { return new CapturingHandler(*this); }
     const std::string& first() const { return first_; }
 
-private:
+  private:
     std::string first_;
 };
 
@@ -137,8 +136,8 @@ bool parseSense(const std::string& word, int& sense) {
 }
 
 bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
-    static const char* const kUnsupported[] = {"QUADOBJ", "QMATRIX",  "QSECTION",  "QCMATRIX",
-                                               "CSECTION", "SOS",    "INDICATORS"};
+    static const char* const kUnsupported[] = {"QUADOBJ",  "QMATRIX", "QSECTION",  "QCMATRIX",
+                                               "CSECTION", "SOS",     "INDICATORS"};
     static const char* const kKnown[] = {"NAME", "ROWS", "COLUMNS", "RHS", "RANGES", "BOUNDS"};
     bool awaitingSense = false;
     long objsenseHeader = 0;
@@ -212,7 +211,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
 
 // A plain copy of the file without its OBJSENSE lines, removed when this goes away.
 class FilteredCopy {
-public:
+  public:
     ~FilteredCopy() {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
@@ -249,14 +248,14 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // While alive, file descriptor 1 points at /dev/null: CoinMpsIO prints a few faults (a
 // repeated row or column name) straight to standard output, past its message handler.
 class SilencedStdout {
-public:
+  public:
     SilencedStdout() {
         std::fflush(stdout);
         const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -277,7 +276,7 @@ public:
     SilencedStdout(const SilencedStdout&) = delete;
     SilencedStdout& operator=(const SilencedStdout&) = delete;
 
-private:
+  private:
     int saved_ = -1;
 };
 
@@ -384,10 +383,14 @@ bool copyModel(const CoinMpsIO& io, const std::string& path, int sense, MpsModel
         }
         model.ctype[i] = letter;
         switch (letter) {
-            case 'L': model.b[i] = up; break;
+            case 'L':
+                model.b[i] = up;
+                break;
             case 'G':
             case 'E':
-            case 'R': model.b[i] = lo; break;
+            case 'R':
+                model.b[i] = lo;
+                break;
         }
         if (letter == 'L' && std::isinf(lo) && std::isinf(up)) model.b[i] = kInf;
     }
@@ -447,8 +450,8 @@ bool readResolved(const std::string& path, MpsModel& model, std::string& error) 
         rc = io.readMps(readPath.c_str(), "");
     }
     if (rc != 0) {
-        std::string what = handler.first().empty() ? std::string("not a readable MPS file")
-                                                   : handler.first();
+        std::string what =
+            handler.first().empty() ? std::string("not a readable MPS file") : handler.first();
         // CoinMpsIO adds 100000 to the count when it gives up on the file's structure.
         if (rc > 0 && rc < 100000)
             error = quoted(path) + ": " + std::to_string(rc) + (rc == 1 ? " error" : " errors") +

@@ -35,7 +35,7 @@ struct MpsModel {
     int sense = 1;     // PTYPE: 1 minimise, -1 maximise
     int64_t nrows = 0;
     int64_t ncols = 0;
-    std::vector<double> c;         // ncols
+    std::vector<double> c;  // ncols
     // A in compressed columns: colStart has ncols + 1 entries; rows ascend within a column
     // and every stored value is nonzero.
     std::vector<int64_t> colStart;

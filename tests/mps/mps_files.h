@@ -22,7 +22,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A scratch folder removed with everything in it at the end of the test.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         char templ[] = "/tmp/mps_test_XXXXXX";
         const char* made = ::mkdtemp(templ);
@@ -45,7 +45,7 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -53,9 +53,12 @@ private:
 inline std::pair<double, double> korvaneRowBounds(const mps::MpsModel& m, size_t i) {
     const double b = m.b[i];
     switch (m.ctype[i]) {
-        case 'E': return {b, b};
-        case 'L': return {-kInf, b};
-        case 'G': return {b, kInf};
+        case 'E':
+            return {b, b};
+        case 'L':
+            return {-kInf, b};
+        case 'G':
+            return {b, kInf};
         default: {
             const double r = m.rangevar[i];
             return r >= 0 ? std::make_pair(b, b + r) : std::make_pair(b + r, b);

@@ -26,12 +26,12 @@ using mpstest::korvaneRowBounds;
 std::vector<testhost::Array> korvaneInputs(const mps::MpsModel& m) {
     std::vector<mwIndex> jc(m.colStart.begin(), m.colStart.end());
     std::vector<mwIndex> ir(m.rowIndex.begin(), m.rowIndex.end());
-    return testhost::args(
-        testhost::scalar(m.sense), testhost::column(m.c),
-        testhost::sparse(static_cast<size_t>(m.nrows), static_cast<size_t>(m.ncols), jc, ir,
-                         m.value),
-        testhost::column(m.b), testhost::charColumn(m.ctype), testhost::column(m.lb),
-        testhost::column(m.ub), testhost::column(m.rangevar), testhost::charColumn(m.vartype));
+    return testhost::args(testhost::scalar(m.sense), testhost::column(m.c),
+                          testhost::sparse(static_cast<size_t>(m.nrows),
+                                           static_cast<size_t>(m.ncols), jc, ir, m.value),
+                          testhost::column(m.b), testhost::charColumn(m.ctype),
+                          testhost::column(m.lb), testhost::column(m.ub),
+                          testhost::column(m.rangevar), testhost::charColumn(m.vartype));
 }
 
 struct Solved {
@@ -82,17 +82,21 @@ std::string rangedModel(bool maximise) {
     if (maximise) text += "OBJSENSE\n    MAX\n";
     text += "ROWS\n N  COST\n E  ENEG\n E  EPOS\n L  LRNG\n G  GRNG\n L  CAP\nCOLUMNS\n";
     text += std::string("    X1        COST        ") + sign + "1.0   ENEG         1.0\n";
-    text += std::string("    X2        COST        ") + (maximise ? " " : "-") + "1.0   EPOS         1.0\n";
+    text += std::string("    X2        COST        ") + (maximise ? " " : "-") +
+            "1.0   EPOS         1.0\n";
     text += std::string("    X3        COST        ") + sign + "1.0   LRNG         1.0\n";
-    text += std::string("    X4        COST        ") + (maximise ? " " : "-") + "1.0   GRNG         1.0\n";
+    text += std::string("    X4        COST        ") + (maximise ? " " : "-") +
+            "1.0   GRNG         1.0\n";
     text += "    MARKER    'MARKER'     'INTORG'\n";
-    text += std::string("    X5        COST        ") + (maximise ? " " : "-") + "1.0   CAP          1.0\n";
+    text += std::string("    X5        COST        ") + (maximise ? " " : "-") +
+            "1.0   CAP          1.0\n";
     text += "    MARKER    'MARKER'     'INTEND'\n";
-    text += "RHS\n    RHS       COST        10.0   ENEG         4.0\n"
-            "    RHS       EPOS         4.0   LRNG         8.0\n"
-            "    RHS       GRNG         2.0   CAP         50.0\n"
-            "RANGES\n    RNG       ENEG        -3.0   EPOS         3.0\n"
-            "    RNG       LRNG         2.0   GRNG        -5.0\nENDATA\n";
+    text +=
+        "RHS\n    RHS       COST        10.0   ENEG         4.0\n"
+        "    RHS       EPOS         4.0   LRNG         8.0\n"
+        "    RHS       GRNG         2.0   CAP         50.0\n"
+        "RANGES\n    RNG       ENEG        -3.0   EPOS         3.0\n"
+        "    RNG       LRNG         2.0   GRNG        -5.0\nENDATA\n";
     return text;
 }
 

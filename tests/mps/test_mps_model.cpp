@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <OsiClpSolverInterface.hpp>
-
 #include <cfloat>
 #include <cstdio>
 #include <fstream>
@@ -71,10 +70,14 @@ TEST(MpsRows, EachKindCoversTheIntervalMpsDefines) {
         double lower, upper;
     };
     const Case cases[] = {
-        {"E, R < 0: [rhs + R, rhs]", 'R', 1, 4},  {"E, R > 0: [rhs, rhs + R]", 'R', 4, 7},
-        {"L, R > 0: [rhs - R, rhs]", 'R', 6, 8},  {"L, R < 0: [rhs - |R|, rhs]", 'R', 6, 8},
-        {"G, R > 0: [rhs, rhs + R]", 'R', 2, 7},  {"G, R < 0: [rhs, rhs + |R|]", 'R', 2, 7},
-        {"E plain", 'E', 5, 5},                   {"L plain", 'L', -kInf, -1},
+        {"E, R < 0: [rhs + R, rhs]", 'R', 1, 4},
+        {"E, R > 0: [rhs, rhs + R]", 'R', 4, 7},
+        {"L, R > 0: [rhs - R, rhs]", 'R', 6, 8},
+        {"L, R < 0: [rhs - |R|, rhs]", 'R', 6, 8},
+        {"G, R > 0: [rhs, rhs + R]", 'R', 2, 7},
+        {"G, R < 0: [rhs, rhs + |R|]", 'R', 2, 7},
+        {"E plain", 'E', 5, 5},
+        {"L plain", 'L', -kInf, -1},
         {"G with -1e30: no lower end", 'G', -kInf, kInf},
         {"E with R = 0", 'E', 6, 6},
     };
@@ -214,8 +217,8 @@ std::string withSense(const std::string& section) {
 TEST(MpsObjectiveSense, OnEitherLineFormAndRefusedWhenUnclear) {
     struct Case {
         const char* section;
-        int sense;              // when read
-        const char* fault;      // when refused: a fragment of the reason
+        int sense;          // when read
+        const char* fault;  // when refused: a fragment of the reason
     };
     const Case cases[] = {
         {"", 1, nullptr},
@@ -335,9 +338,9 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
     const std::string rhs = "RHS\n    RHS       R1           4.0\n";
     struct Case {
         const char* what;
-        std::string text;        // file contents; empty: no file is written
-        const char* name;        // file name, or a path relative to the scratch folder
-        const char* fragment;    // of the reason
+        std::string text;      // file contents; empty: no file is written
+        const char* name;      // file name, or a path relative to the scratch folder
+        const char* fragment;  // of the reason
     };
     const Case cases[] = {
         {"missing file", "", "absent.mps", "cannot open"},
@@ -353,8 +356,9 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
          "tworows.mps", "row name 'R1' is given twice"},
         {"no ROWS section", "NAME          BAD\nCOLUMNS\n" + column + "ENDATA\n", "norows.mps",
          "not a valid MPS file: Coin3002W Bad image at line 2"},
-        {"entry given twice", header + column + "    X1        R1           2.0\n" + rhs + "ENDATA\n",
-         "twice.mps", "Duplicate"},
+        {"entry given twice",
+         header + column + "    X1        R1           2.0\n" + rhs + "ENDATA\n", "twice.mps",
+         "Duplicate"},
         {"bound on an unknown column",
          header + column + rhs + "BOUNDS\n UP BND       X9           1.0\nENDATA\n", "bound.mps",
          "1 error"},
@@ -366,8 +370,8 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
         {"semi-continuous column",
          header + column + rhs + "BOUNDS\n SC BND       X1           5.0\nENDATA\n", "sc.mps",
          "semi-continuous"},
-        {"free format without set names",
-         header + column + "RHS\n R1 4\nENDATA\n", "noset.mps", "error"},
+        {"free format without set names", header + column + "RHS\n R1 4\nENDATA\n", "noset.mps",
+         "error"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {

@@ -53,12 +53,13 @@ TEST(ReadmpsGateway, ArgumentFaultsEndTheCallWithTheirReason) {
                      "the file name must be a character row"});
     cases.push_back({"a char matrix", 1, testhost::args(testhost::charMatrix(2, 2, "abcd")),
                      "the file name must be a character row"});
-    cases.push_back({"empty text", 1, testhost::args(testhost::charRow("")),
-                     "the file name is empty"});
-    cases.push_back({"embedded NUL", 1, testhost::args(testhost::charRow(file + std::string(1, '\0') + "x")),
+    cases.push_back(
+        {"empty text", 1, testhost::args(testhost::charRow("")), "the file name is empty"});
+    cases.push_back({"embedded NUL", 1,
+                     testhost::args(testhost::charRow(file + std::string(1, '\0') + "x")),
                      "the file name contains a NUL character"});
-    cases.push_back({"missing file", 1, testhost::args(testhost::charRow(dir.path() + "/none.mps")),
-                     nullptr});
+    cases.push_back(
+        {"missing file", 1, testhost::args(testhost::charRow(dir.path() + "/none.mps")), nullptr});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testhost::CallResult r = testhost::call(mexFunction, c.nlhs, c.inputs);
@@ -66,7 +67,8 @@ TEST(ReadmpsGateway, ArgumentFaultsEndTheCallWithTheirReason) {
         if (c.message)
             EXPECT_EQ(r.error, c.message);
         else
-            EXPECT_EQ(r.error, "cannot open '" + dir.path() + "/none.mps': No such file or directory");
+            EXPECT_EQ(r.error,
+                      "cannot open '" + dir.path() + "/none.mps': No such file or directory");
         EXPECT_EQ(r.arrays_created, 0u);
         EXPECT_TRUE(r.clean());
         EXPECT_EQ(r.console(), "");
@@ -78,7 +80,8 @@ TEST(ReadmpsGateway, ReturnsTheNineArgumentsAndTheConstantWithNothingLeftOver) {
     const std::string file = dir.write("small.mps", kModel);
     for (int nlhs : {0, 1, 2}) {
         SCOPED_TRACE(nlhs);
-        testhost::CallResult r = testhost::call(mexFunction, nlhs, testhost::args(testhost::charRow(file)));
+        testhost::CallResult r =
+            testhost::call(mexFunction, nlhs, testhost::args(testhost::charRow(file)));
         ASSERT_FALSE(r.ended_by_error) << r.error;
         EXPECT_TRUE(r.clean());
         EXPECT_TRUE(r.events.empty());
@@ -92,10 +95,12 @@ TEST(ReadmpsGateway, ReturnsTheNineArgumentsAndTheConstantWithNothingLeftOver) {
     }
     // Many calls in a row hold nothing between them.
     for (int k = 0; k < 300; ++k) {
-        testhost::CallResult r = testhost::call(mexFunction, 2, testhost::args(testhost::charRow(file)));
+        testhost::CallResult r =
+            testhost::call(mexFunction, 2, testhost::args(testhost::charRow(file)));
         ASSERT_FALSE(r.ended_by_error) << r.error;
         ASSERT_TRUE(r.clean());
-        testhost::CallResult bad = testhost::call(mexFunction, 1, testhost::args(testhost::charRow(file + ".no")));
+        testhost::CallResult bad =
+            testhost::call(mexFunction, 1, testhost::args(testhost::charRow(file + ".no")));
         ASSERT_TRUE(bad.ended_by_error);
         ASSERT_TRUE(bad.clean());
     }
