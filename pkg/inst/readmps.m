@@ -140,7 +140,7 @@ endfunction
 %!error <cannot open> readmps (fullfile (tempdir (), "no such model.mps"))
 %!error <one input expected> readmps ()
 %!error <the file name must be a character row> readmps (3)
-%!error <not an MPS file|errors? in the file>
+%!error <unknown section .this.>
 %! file = fullfile (work, "junk.mps");
 %! write_lines (file, {"this is not", "a model"});
 %! readmps (file);
