@@ -50,7 +50,7 @@ out=${out:-$build/bench-milp/$mode-$label-$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$out"
 has() { [[ ",$only," == *",$1,"* ]]; }
 
-if [[ $dobuild == 1 ]] && (has korvane || has glpk); then
+if [[ $dobuild == 1 ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
   # Only what the benchmark loads: the plug-in, the model reader, the timing shim.
   targets=$(cmake --build "$build" --target help |
@@ -101,6 +101,7 @@ octave_run() {
   local shim=$build/bench/libcbc_timing_shim.so pre=""
   [[ -f $shim && $solver == korvane ]] && pre=$shim
   before=$(grep -c ",$m," "$csv" 2>/dev/null || true)
+  before=${before:-0}
   set +e
   LD_PRELOAD=$pre KORVANE_CBC_TIMES=$out/cbc-driver-times.txt \
     octave-cli --no-gui --norc --quiet --no-history --eval "
@@ -112,12 +113,14 @@ octave_run() {
       bench_milp (cfg);" 2> >(grep -v 'ignoring const execution_exception' >&2)
   rc=$?
   set -e
-  if [[ $rc != 0 && $(grep -c ",$m," "$csv" 2>/dev/null || true) == "$before" ]]; then
-    echo "$solver $m: the host process ended with status $rc" >&2
+  if [[ $rc != 0 ]]; then
+    # Also after some runs of the model were written: a later one took the host down.
+    local rep=$(( $(grep -c ",$m," "$csv" 2>/dev/null || true) - before + 1 ))
+    echo "$solver $m: the host process ended with status $rc in run $rep" >&2
     if [[ $solver == korvane ]]; then
-      echo "$label,$m,1,NaN,NaN,NaN,-1,NaN" >>"$csv"
+      echo "$label,$m,$rep,NaN,NaN,NaN,-1,NaN" >>"$csv"
     else
-      echo "$label,$m,1,NaN,-1,crashed,NaN" >>"$csv"
+      echo "$label,$m,$rep,NaN,-1,crashed,NaN" >>"$csv"
     fi
   fi
 }
@@ -135,4 +138,4 @@ octave-cli --no-gui --norc --quiet --no-history --eval "
 echo "results in $out" >&2
 }
 
-main "$@"
+main "$@"; exit
