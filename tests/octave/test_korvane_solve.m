@@ -44,3 +44,26 @@ catch err
   msg = err.message;
 end
 assert(msg, 'korvane: There were errors.');
+
+% Values no finite point meets are infeasible (they used to crash the host inside CLP);
+% infinite costs and coefficients are refused when the data is copied.
+cases = {
+  % C        A        B      CTYPE  LB      UB      status
+  {[1; 1],  [1 1],   Inf,   'G',   [0; 0], [],     103}
+  {[1; 1],  [1 1],   Inf,   'E',   [0; 0], [],     103}
+  {[-1; 1], [1 1],   2,     'G',   [Inf; 0], [Inf; 1], 103}
+  {[1; 1],  [1 1],   2,     'G',   [-Inf; 0], [-Inf; 1], 103}
+};
+for i = 1:numel(cases)
+  [c, A, b, ct, lb, ub, want] = cases{i}{:};
+  [x, f, it, st] = korvane(1, c, A, b, ct, lb, ub, [], ['C'; 'I'], [], [], 0);
+  assert(st, want, sprintf('case %d', i));
+  assert(x, [0; 0]);
+end
+for bad = {{[Inf; 1], [1 1]}, {[1e30; 1], [1 1]}, {[1; 1], [Inf 1]}}
+  [c, A] = bad{1}{:};
+  msg = '';
+  out = evalc('try, korvane(1, c, A, 2, ''G'', [0; 0], [5; 5], [], [''C''; ''C''], [], [], 0); catch err, msg = err.message; end');
+  assert(msg, 'korvane: There were errors.');
+  assert(out, sprintf('Failed to copy problem data.\n'));
+end
