@@ -310,9 +310,14 @@ void CbcProblem::solveWithCbc(const Environment& env) {
     add("-integerTolerance", number(std::max(p.get(CPX_PARAM_EPINT), 1e-20)));
     add("-primalTolerance", number(p.get(CPX_PARAM_EPRHS)));
     add("-dualTolerance", number(p.get(CPX_PARAM_EPOPT)));
-    add("-maxNodes", integer(p.get(CPX_PARAM_NODELIM)));
-    add("-maxSolutions", integer(p.get(CPX_PARAM_INTSOLLIM)));
-    add("-maxIterations", integer(p.get(CPX_PARAM_ITLIM)));
+    // A limit goes to CBC only when set: at our default (no limit) CBC's own no-limit means the
+    // same, and an explicit solution limit turns CBC 2.10's search astray (bell5: 1.5 s -> hang).
+    auto addLimit = [&](const char* name, int number) {
+        if (p.get(number) != findParam(number)->defaultValue) add(name, integer(p.get(number)));
+    };
+    addLimit("-maxNodes", CPX_PARAM_NODELIM);
+    addLimit("-maxSolutions", CPX_PARAM_INTSOLLIM);
+    addLimit("-maxIterations", CPX_PARAM_ITLIM);
     if (p.get(CPX_PARAM_TILIM) < 1e75) {
         add("-timeMode", "elapsed");
         add("-seconds", number(p.get(CPX_PARAM_TILIM)));
