@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <unordered_set>
@@ -113,14 +114,25 @@ std::string upper(std::string s) {
 
 // What CoinMpsIO itself does not handle: it ignores OBJSENSE (and fails on the one-line
 // form or on a repeated section), and it skips a quadratic objective without a word.
-// Unknown sections and a missing ENDATA are caught here too: CoinMpsIO refuses them as well,
-// but leaks its work arrays on that path.
+//
+// The rest is refused here because CoinMpsIO gets it wrong: on sections out of order, missing
+// or named in lower case, on a line that starts with anything but a space, or without ENDATA
+// it gives up and leaks its work arrays (12-76 kB a call); a file that does not begin with NAME
+// goes to a reader of another format that sizes its arrays from uninitialised counts and
+// reports an empty model; a name longer than its field buffer overruns it. A missing RHS
+// section, which MPS allows but CoinMpsIO takes for such a fault, is put into the copy it
+// reads, as are blank lines before NAME, which it refuses.
+enum class Section { None, Name, Rows, Columns, Rhs, Ranges, Bounds };
+
 struct FileScan {
-    bool hasObjsense = false;
     int sense = 1;
-    std::vector<long> objsenseLines;  // lines to leave out of the copy CoinMpsIO reads
-    bool ended = false;               // an ENDATA line was seen
+    std::vector<long> commentOut;  // lines CoinMpsIO gets as comments
+    long rhsBefore = 0;            // without an RHS section: the line an empty one goes before
+    bool ended = false;            // an ENDATA line was seen
 };
+
+constexpr size_t kMaxLine = MAX_CARD_LENGTH - 2;        // CoinMpsIO splits longer lines
+constexpr size_t kMaxWord = COIN_MAX_FIELD_LENGTH - 1;  // its name and value buffers
 
 bool parseSense(const std::string& word, int& sense) {
     const std::string w = upper(word);
@@ -135,72 +147,161 @@ bool parseSense(const std::string& word, int& sense) {
     return false;
 }
 
+const char* sectionName(Section s) {
+    switch (s) {
+        case Section::Name:
+            return "NAME";
+        case Section::Rows:
+            return "ROWS";
+        case Section::Columns:
+            return "COLUMNS";
+        case Section::Rhs:
+            return "RHS";
+        case Section::Ranges:
+            return "RANGES";
+        case Section::Bounds:
+            return "BOUNDS";
+        case Section::None:
+            break;
+    }
+    return "";
+}
+
+Section sectionOf(const std::string& key) {
+    for (Section s : {Section::Name, Section::Rows, Section::Columns, Section::Rhs, Section::Ranges,
+                      Section::Bounds})
+        if (key == sectionName(s)) return s;
+    return Section::None;
+}
+
+bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (word == w) return true;
+    return false;
+}
+
 bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
     static const char* const kUnsupported[] = {"QUADOBJ",  "QMATRIX", "QSECTION",  "QCMATRIX",
                                                "CSECTION", "SOS",     "INDICATORS"};
-    static const char* const kKnown[] = {"NAME", "ROWS", "COLUMNS", "RHS", "RANGES", "BOUNDS"};
+    Section section = Section::None;
+    bool seen[7] = {};  // by Section
+    bool hasObjective = false;
     bool awaitingSense = false;
     long objsenseHeader = 0;
     int seenSense = 0;  // 0 until an OBJSENSE value is read
     std::string fault;
+    auto fail = [&](long line, const std::string& what) {
+        fault = "line " + std::to_string(line) + ": " + what;
+        return false;
+    };
     auto takeSense = [&](const std::string& word, long line) {
         int s = 1;
-        if (!parseSense(word, s)) {
-            fault = "line " + std::to_string(line) + ": OBJSENSE must be MAX or MIN, not " +
-                    quoted(word);
-            return false;
-        }
-        if (seenSense != 0 && s != seenSense) {
-            fault = "line " + std::to_string(line) + ": a second OBJSENSE contradicts the first";
-            return false;
-        }
+        if (!parseSense(word, s))
+            return fail(line, "OBJSENSE must be MAX or MIN, not " + quoted(word));
+        if (seenSense != 0 && s != seenSense)
+            return fail(line, "a second OBJSENSE contradicts the first");
         seenSense = s;
         return true;
     };
+    // Entering section next at line: the order NAME ROWS COLUMNS RHS [RANGES] [BOUNDS] ENDATA,
+    // each at most once; RHS may be left out.
+    auto enter = [&](Section next, long line, const std::string& key) {
+        if (!seen[static_cast<int>(Section::Name)] && next != Section::Name)
+            return fail(line, "the file must begin with a NAME line, not " + key);
+        if (next != Section::None && seen[static_cast<int>(next)])
+            return fail(line, "a second " + key + (next == Section::Name ? " line" : " section"));
+        if (next != Section::None && next < section)
+            return fail(line, "the " + key + " section must come before " + sectionName(section));
+        const Section last = next == Section::None ? Section::Bounds : next;
+        if (last >= Section::Columns && !seen[static_cast<int>(Section::Rows)])
+            return fail(line, "no ROWS section before " + key);
+        if (last >= Section::Rhs && !seen[static_cast<int>(Section::Columns)])
+            return fail(line, "no COLUMNS section before " + key);
+        if (last > Section::Rhs && !seen[static_cast<int>(Section::Rhs)] && scan.rhsBefore == 0)
+            scan.rhsBefore = line;
+        if (next != Section::None) {
+            seen[static_cast<int>(next)] = true;
+            section = next;
+        }
+        return true;
+    };
     bool readOk = forEachLine(path, error, [&](const std::string& line, long number) {
-        if (line.empty() || line[0] == '*') return true;
+        if (line.size() > kMaxLine)
+            return fail(number, "longer than " + std::to_string(kMaxLine) + " characters");
+        if (!line.empty() && line[0] == '*') return true;
         const std::vector<std::string> words = tokens(line);
-        if (words.empty()) return true;
-        const bool header = !std::isspace(static_cast<unsigned char>(line[0]));
+        if (words.empty()) {
+            if (section == Section::None) scan.commentOut.push_back(number);
+            return true;
+        }
+        for (const std::string& w : words)
+            if (w.size() > kMaxWord)
+                return fail(number, "a name or value longer than " + std::to_string(kMaxWord) +
+                                        " characters");
+        const bool header = line[0] != ' ';
+        if (header && std::isspace(static_cast<unsigned char>(line[0])))
+            return fail(number, std::string("a data line must begin with a space, not ") +
+                                    (line[0] == '\t' ? "a tab" : "a control character"));
         if (awaitingSense) {
-            if (header) {
-                fault = "line " + std::to_string(objsenseHeader) + ": OBJSENSE without MAX or MIN";
-                return false;
-            }
+            if (header) return fail(objsenseHeader, "OBJSENSE without MAX or MIN");
             awaitingSense = false;
-            scan.objsenseLines.push_back(number);
+            scan.commentOut.push_back(number);
             return takeSense(words[0], number);
         }
-        if (!header) return true;
-        const std::string key = upper(words[0]);
-        if (key == "ENDATA") {
-            scan.ended = true;
-            return false;
+        if (!header) {
+            switch (section) {
+                case Section::None:
+                    return fail(number, "the file must begin with a NAME line");
+                case Section::Name:
+                    return fail(number, "a data line before the ROWS section");
+                case Section::Rows:
+                    if (!isOneOf(words[0], {"N", "E", "L", "G"}))
+                        return fail(number,
+                                    "row type " + quoted(words[0]) + " is not N, E, L or G");
+                    if (words[0] == "N") hasObjective = true;
+                    return true;
+                case Section::Bounds:
+                    if (!isOneOf(words[0],
+                                 {"UP", "LO", "FX", "FR", "MI", "PL", "BV", "LI", "UI", "SC"}))
+                        return fail(number, "bound type " + quoted(words[0]) +
+                                                " is not UP, LO, FX, FR, MI, PL, BV, LI, UI or SC");
+                    return true;
+                default:
+                    return true;
+            }
         }
-        if (key == "OBJSENSE") {
-            scan.hasObjsense = true;
-            scan.objsenseLines.push_back(number);
+        const std::string& key = words[0];
+        if (upper(key) == "OBJSENSE") {
+            scan.commentOut.push_back(number);
             if (words.size() > 1) return takeSense(words[1], number);
             awaitingSense = true;
             objsenseHeader = number;
             return true;
         }
-        for (const char* name : kUnsupported) {
-            if (key == name) {
-                fault = "line " + std::to_string(number) + ": the " + key +
-                        " section cannot be passed to korvane (linear models only)";
-                return false;
-            }
+        if (key == "ENDATA") {
+            if (!enter(Section::None, number, key)) return false;
+            scan.ended = true;
+            return false;
         }
-        for (const char* name : kKnown)
-            if (key == name) return true;
-        fault = "line " + std::to_string(number) + ": unknown section " + quoted(words[0]);
-        return false;
+        for (const char* name : kUnsupported) {
+            if (upper(key) == name)
+                return fail(number,
+                            "the " + upper(key) +
+                                " section cannot be passed to korvane (linear models only)");
+        }
+        const Section next = sectionOf(key);
+        if (next == Section::None) {
+            const bool lowerCase = sectionOf(upper(key)) != Section::None || upper(key) == "ENDATA";
+            return fail(number, "unknown section " + quoted(key) +
+                                    (lowerCase ? " (section names are in capitals)" : ""));
+        }
+        return enter(next, number, key);
     });
     if (!readOk) return false;
     if (fault.empty() && awaitingSense)
         fault = "line " + std::to_string(objsenseHeader) + ": OBJSENSE without MAX or MIN";
     if (fault.empty() && !scan.ended) fault = "has no ENDATA line; the file may be cut short";
+    if (fault.empty() && !hasObjective) fault = "has no objective (N) row";
     if (!fault.empty()) {
         error = quoted(path) + " " + fault;
         return false;
@@ -209,13 +310,15 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
     return true;
 }
 
-// A plain copy of the file without its OBJSENSE lines, removed when this goes away.
+// The plain copy of the file that CoinMpsIO reads: every line as the scan saw it, OBJSENSE
+// lines and blank lines before NAME as comments, and an empty RHS section when the file has
+// none. Removed when this goes away.
 class FilteredCopy {
   public:
     ~FilteredCopy() {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
-    bool write(const std::string& source, const std::vector<long>& skip, std::string& error) {
+    bool write(const std::string& source, const FileScan& scan, std::string& error) {
         const char* dir = std::getenv("TMPDIR");
         std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/readmps_XXXXXX";
         std::vector<char> name(templ.begin(), templ.end());
@@ -232,11 +335,14 @@ class FilteredCopy {
             error = std::string("cannot write a temporary file: ") + std::strerror(errno);
             return false;
         }
+        insertedAt_ = scan.rhsBefore;
         size_t next = 0;
+        const std::vector<long>& comments = scan.commentOut;
         bool ok = forEachLine(source, error, [&](const std::string& line, long number) {
-            if (next < skip.size() && skip[next] == number) {
+            if (number == scan.rhsBefore && std::fputs("RHS\n", out) < 0) return false;
+            if (next < comments.size() && comments[next] == number) {
                 ++next;
-                return true;
+                return std::fputs("*\n", out) >= 0;
             }
             return std::fputs(line.c_str(), out) >= 0 && std::fputc('\n', out) != EOF;
         });
@@ -247,9 +353,14 @@ class FilteredCopy {
         return ok;
     }
     const std::string& path() const { return path_; }
+    // The file's line number for a line number of the copy.
+    long fileLine(long copyLine) const {
+        return insertedAt_ != 0 && copyLine > insertedAt_ ? copyLine - 1 : copyLine;
+    }
 
   private:
     std::string path_;
+    long insertedAt_ = 0;
 };
 
 // While alive, file descriptor 1 points at /dev/null: CoinMpsIO prints a few faults (a
@@ -312,6 +423,10 @@ bool copyModel(const CoinMpsIO& io, const std::string& path, int sense, MpsModel
                std::string& error) {
     const int nrows = io.getNumRows();
     const int ncols = io.getNumCols();
+    if (ncols == 0) {
+        error = quoted(path) + " has no columns";
+        return false;
+    }
     model.name = io.getProblemName() ? io.getProblemName() : "";
     model.sense = sense;
     model.nrows = nrows;
@@ -428,15 +543,28 @@ bool copyModel(const CoinMpsIO& io, const std::string& path, int sense, MpsModel
     return true;
 }
 
+// CoinMpsIO's message about the copy as one about the file: its name, and "at line N"
+// counted in the file.
+std::string aboutFile(std::string message, const FilteredCopy& copy, const std::string& path) {
+    for (size_t at = message.find(copy.path()); at != std::string::npos;
+         at = message.find(copy.path(), at + path.size()))
+        message.replace(at, copy.path().size(), path);
+    static const std::string kAt = "at line ";
+    const size_t at = message.find(kAt);
+    if (at == std::string::npos) return message;
+    const size_t from = at + kAt.size();
+    size_t to = from;
+    while (to < message.size() && std::isdigit(static_cast<unsigned char>(message[to]))) ++to;
+    if (to == from || to - from > 9) return message;
+    const long line = std::stol(message.substr(from, to - from));
+    return message.substr(0, from) + std::to_string(copy.fileLine(line)) + message.substr(to);
+}
+
 bool readResolved(const std::string& path, MpsModel& model, std::string& error) {
     FileScan scan;
     if (!scanFile(path, scan, error)) return false;
     FilteredCopy copy;
-    std::string readPath = path;
-    if (scan.hasObjsense) {
-        if (!copy.write(path, scan.objsenseLines, error)) return false;
-        readPath = copy.path();
-    }
+    if (!copy.write(path, scan, error)) return false;
 
     CapturingHandler handler;
     CoinMpsIO io;
@@ -447,11 +575,11 @@ bool readResolved(const std::string& path, MpsModel& model, std::string& error) 
     int rc = 0;
     {
         SilencedStdout silence;
-        rc = io.readMps(readPath.c_str(), "");
+        rc = io.readMps(copy.path().c_str(), "");
     }
     if (rc != 0) {
-        std::string what =
-            handler.first().empty() ? std::string("not a readable MPS file") : handler.first();
+        std::string what = handler.first().empty() ? std::string("not a readable MPS file")
+                                                   : aboutFile(handler.first(), copy, path);
         // CoinMpsIO adds 100000 to the count when it gives up on the file's structure.
         if (rc > 0 && rc < 100000)
             error = quoted(path) + ": " + std::to_string(rc) + (rc == 1 ? " error" : " errors") +

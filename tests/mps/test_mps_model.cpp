@@ -1,5 +1,6 @@
 // The reader's translation of MPS files into korvane's arguments.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <OsiClpSolverInterface.hpp>
 #include <cfloat>
@@ -355,7 +356,7 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
          "NAME          BAD\nROWS\n N  COST\n L  R1\n L  R1\nCOLUMNS\n" + column + rhs + "ENDATA\n",
          "tworows.mps", "row name 'R1' is given twice"},
         {"no ROWS section", "NAME          BAD\nCOLUMNS\n" + column + "ENDATA\n", "norows.mps",
-         "not a valid MPS file: Coin3002W Bad image at line 2"},
+         "line 2: no ROWS section before COLUMNS"},
         {"entry given twice",
          header + column + "    X1        R1           2.0\n" + rhs + "ENDATA\n", "twice.mps",
          "Duplicate"},
@@ -372,6 +373,41 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
          "semi-continuous"},
         {"free format without set names", header + column + "RHS\n R1 4\nENDATA\n", "noset.mps",
          "error"},
+        {"unknown row type", "NAME X\nROWS\n N obj\n Q bad\nENDATA\n", "rowtype.mps",
+         "line 4: row type 'Q' is not N, E, L or G"},
+        {"unknown bound type", header + column + rhs + "BOUNDS\n XX BND       X1  1\nENDATA\n",
+         "boundtype.mps",
+         "line 10: bound type 'XX' is not UP, LO, FX, FR, MI, PL, BV, LI, UI or SC"},
+        {"garbage in sections", "NAME\nROWS\n X Y Z\nCOLUMNS\n 1 2 3 4 5\nENDATA\n", "garbage.mps",
+         "line 3: row type 'X'"},
+        {"no objective row", "NAME X\nROWS\n L R1\nCOLUMNS\n X1 R1 1\nRHS\nENDATA\n", "noobj.mps",
+         "has no objective (N) row"},
+        {"no columns", "NAME X\nROWS\n N obj\nCOLUMNS\nRHS\nENDATA\n", "nocols.mps",
+         "has no columns"},
+        {"only integer markers",
+         header + "    M  'MARKER'  'INTORG'\n    M  'MARKER'  'INTEND'\n" + rhs + "ENDATA\n",
+         "markers.mps", "has no columns"},
+        {"no COLUMNS section", "NAME X\nROWS\n N obj\n L R1\n" + rhs + "ENDATA\n", "nocolsec.mps",
+         "line 5: no COLUMNS section before RHS"},
+        {"sections out of order",
+         header + column + rhs + "BOUNDS\n UP BND  X1  1\nRANGES\n RNG R1 1\nENDATA\n", "order.mps",
+         "line 11: the RANGES section must come before BOUNDS"},
+        {"section twice", header + column + "ROWS\n L R2\n" + rhs + "ENDATA\n", "rows2.mps",
+         "line 7: a second ROWS section"},
+        {"NAME twice", "NAME A\nNAME B\nROWS\n", "name2.mps", "line 2: a second NAME line"},
+        {"section in lower case", header + column + "rhs\n    RHS  R1  4\nENDATA\n", "lower.mps",
+         "line 7: unknown section 'rhs' (section names are in capitals)"},
+        {"data line before ROWS", "NAME X\n X Y\nROWS\n", "early.mps",
+         "line 2: a data line before the ROWS section"},
+        {"data line before NAME", " X Y\nNAME X\n", "first.mps",
+         "line 1: the file must begin with a NAME line"},
+        {"tab before a data line",
+         "NAME X\nROWS\n N obj\n\tL R1\nCOLUMNS\n" + column + rhs + "ENDATA\n", "tab.mps",
+         "line 4: a data line must begin with a space, not a tab"},
+        {"name too long for CoinMpsIO", "NAME " + std::string(160, 'P') + "\n" + "ROWS\n",
+         "longname.mps", "line 1: a name or value longer than 159 characters"},
+        {"line too long for CoinMpsIO", header + "    X1" + std::string(900, ' ') + "COST 1\n",
+         "longline.mps", "line 6: longer than 878 characters"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -388,6 +424,110 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(m.ncols, 0);
         EXPECT_TRUE(m.c.empty() && m.colStart.empty() && m.ctype.empty());
+    }
+}
+
+// Without NAME first CoinMpsIO reads another format and sizes its arrays from uninitialised
+// counts; the file came back as an empty model.
+TEST(MpsFaults, AFileThatDoesNotBeginWithNameIsRefused) {
+    const std::string model =
+        "ROWS\n N  COST\n L  R1\nCOLUMNS\n    X1  COST  1.0  R1  1.0\nRHS\n    RHS  R1  4.0\n"
+        "ENDATA\n";
+    ScratchDir dir;
+    for (const char* first : {"ROWS", "COLUMNS", "RHS", "RANGES", "BOUNDS", "ENDATA"}) {
+        SCOPED_TRACE(first);
+        MpsModel m;
+        std::string error;
+        EXPECT_FALSE(readMpsModel(dir.write("first.mps", first + ("\n" + model)), m, error));
+        EXPECT_NE(
+            error.find(std::string("line 1: the file must begin with a NAME line, not ") + first),
+            std::string::npos)
+            << error;
+        EXPECT_EQ(m.ncols, 0);
+    }
+}
+
+// Files refused on the paths where CoinMpsIO used to leak 12-76 kB a call: the heap in use
+// stays where it was after the first round. (Under AddressSanitizer mallinfo2 reports nothing
+// and LeakSanitizer checks the same at exit.)
+TEST(MpsFaults, RefusedFilesLeaveNothingOnTheHeap) {
+    const std::string header = "NAME X\nROWS\n N obj\n L r1\nCOLUMNS\n";
+    const std::string texts[] = {
+        "NAME X\nROWS\n N obj\n Q bad\nENDATA\n",
+        header + " x r1 notanumber\nENDATA\n",
+        header + " x r1 1\nrhs\n r r1 1\nENDATA\n",
+        header + " x r1 1\nRHS\nBOUNDS\n UP b x 1\nRANGES\n r r1 1\nENDATA\n",
+        "NAME X\nROWS\n N obj\n L r1\nRHS\n r r1 1\nENDATA\n",
+        header + " x r1 1\nRHS\n r r1 1\n",
+        "ROWS\n X Y Z\nCOLUMNS\n 1 2 3 4 5\nENDATA\n",
+        header + " x r1 1\nRHS\n r r1 1\nBOUNDS\n UP b x9 1\nENDATA\n",
+    };
+    ScratchDir dir;
+    std::vector<std::string> files;
+    for (const std::string& text : texts)
+        files.push_back(dir.write("bad" + std::to_string(files.size()) + ".mps", text));
+    auto round = [&] {
+        for (const std::string& file : files) {
+            MpsModel m;
+            std::string error;
+            EXPECT_FALSE(readMpsModel(file, m, error)) << file;
+        }
+    };
+    round();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 200; ++i) round();
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 64 * 1024) << "heap in use grew from " << before << " to " << after
+                                         << " bytes over " << 200 * files.size() << " reads";
+}
+
+// What MPS allows and CoinMpsIO refuses: no RHS section, blank lines before NAME. Its messages
+// still count lines in the file, not in the copy it reads.
+TEST(MpsFiles, NoRhsSectionAndBlankLinesBeforeNameAreRead) {
+    const std::string rows =
+        "ROWS\n N  COST\n L  R1\n G  R2\nCOLUMNS\n X1 COST 1 R1 1\n"
+        " X2 COST 2 R2 1\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"straight to ENDATA", "NAME T\n" + rows + "ENDATA\n"},
+        {"RANGES next", "NAME T\n" + rows + "RANGES\n    RNG       R2           3.0\nENDATA\n"},
+        {"BOUNDS next", "NAME T\n" + rows + "BOUNDS\n UP BND       X1           5.0\nENDATA\n"},
+        {"blank lines first", "\n   \n* note\nNAME T\n" + rows + "RHS\nENDATA\n"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MpsModel m;
+        std::string error;
+        ASSERT_TRUE(readMpsModel(dir.write("norhs.mps", c.text), m, error)) << error;
+        EXPECT_EQ(m.b, (std::vector<double>{0, 0}));
+        EXPECT_EQ(m.ncols, 2);
+        EXPECT_EQ(m.name, "T");
+    }
+
+    struct Fault {
+        const char* what;
+        std::string text;
+        const char* line;
+    };
+    const Fault faults[] = {
+        {"after the added RHS",
+         "NAME T\n" + rows +
+             "BOUNDS\n UP BND       X1           5.0\n UP BND       X9           5.0\nENDATA\n",
+         "at line 11 "},
+        {"after OBJSENSE",
+         "NAME T\nOBJSENSE\n    MAX\n" + rows + "RHS\n    RHS       R9           1.0\nENDATA\n",
+         "at line 12 "},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        MpsModel m;
+        std::string error;
+        EXPECT_FALSE(readMpsModel(dir.write("fault.mps", f.text), m, error));
+        EXPECT_NE(error.find(f.line), std::string::npos) << error;
     }
 }
 
