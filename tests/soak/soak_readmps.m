@@ -1,17 +1,29 @@
 % calls readmps calls in this session (some also solving the model read through korvane),
 % valid and invalid files mixed, with the resident memory sampled. Returns the samples (kB).
-% A MIPLIB model is added from $SHARED_DATA/miplib when it is set. Files with faults inside
-% their sections are left to test_open_faults: the parser leaks on them.
+% A MIPLIB model is added from $SHARED_DATA/miplib when it is set. The refused files include
+% those on which CoinMpsIO leaked 12-76 kB a call (16 MB over 1,000 calls) and those it read
+% as an empty model.
 function samples = soak_readmps(calls)
   warning('off', 'all');
   here = fileparts(mfilename('fullpath'));
   copyfile(fullfile(here, '..', 'fuzz', 'corpus', 'mps_file', 'small.mps'), 'small.mps');
   soak_write('empty.mps', '');
+  soak_write('bad_row.mps', 'NAME X\nROWS\n N obj\n Q bad\nENDATA\n');
+  soak_write('bad_value.mps', 'NAME X\nROWS\n N obj\n L r1\nCOLUMNS\n x r1 notanumber\nENDATA\n');
+  soak_write('out_of_order.mps', ['NAME X\nROWS\n N obj\n L r1\nCOLUMNS\n x r1 1\nRHS\n' ...
+                                  'BOUNDS\n UP b x 1\nRANGES\n r r1 1\nENDATA\n']);
+  soak_write('sections_only.mps', 'ROWS\n X Y Z\nCOLUMNS\n 1 2 3 4 5\nENDATA\n');
+  soak_write('no_columns.mps', 'NAME X\nROWS\n N obj\nCOLUMNS\nRHS\nENDATA\n');
   cases = {
     @() solve_small(), ...
     @() assert(numel(readmps('small.mps')), 9), ...
     @() soak_expect_error(@() readmps('missing.mps'), 'missing.mps'), ...
     @() soak_expect_error(@() readmps('empty.mps'), 'empty.mps'), ...
+    @() soak_expect_error(@() readmps('bad_row.mps'), 'row type ''Q'''), ...
+    @() soak_expect_error(@() readmps('bad_value.mps'), 'notanumber'), ...
+    @() soak_expect_error(@() readmps('out_of_order.mps'), 'must come before BOUNDS'), ...
+    @() soak_expect_error(@() readmps('sections_only.mps'), 'must begin with a NAME line'), ...
+    @() soak_expect_error(@() readmps('no_columns.mps'), 'has no columns'), ...
     @() soak_expect_error(@() readmps(), ''), ...
     @() soak_expect_error(@() readmps(3), ''), ...
   };
@@ -20,7 +32,7 @@ function samples = soak_readmps(calls)
     model = fullfile(data, 'miplib', 'flugpl.mps.gz');
     cases{end + 1} = @() assert(size(readmps(model){3}), [18 18]);
   end
-  samples = soak_run_cases('readmps', cases, calls);
+  samples = soak_run_cases('readmps', cases, calls, 2048);
 end
 
 function solve_small()
