@@ -1,10 +1,62 @@
 #include "matching/graph_file.h"
 
+#include "matching/graph_edges.h"
 #include "matching/text_io.h"
 
 namespace talvisk {
 
 namespace {
+
+// Holds each edge that the reader takes for a few records before linking it. Linking touches
+// the far end's vertex entry and its old list head, both anywhere in memory; waiting lets the
+// two loads be started early, the entry when the edge comes in and the head halfway through,
+// so that many of them are under way at once. Edges are linked in the order they were taken,
+// so every list comes out as InsertEdge one by one would leave it.
+class EdgeLinker {
+  public:
+    explicit EdgeLinker(Graph g) : g_(g) {}
+
+    void Add(HalfEdge* pair, int32_t u, int32_t v) {
+        if (taken_ - linked_ == kDepth) LinkOldest();
+        waiting_[taken_ & kMask] = Waiting{pair, u, v};
+        const Vertex* far = &g_[v];
+        __builtin_prefetch(&far->degree, 1);
+        __builtin_prefetch(&far->adj, 1);
+        if (taken_ - linked_ >= kDepth / 2) {
+            const Waiting& half = waiting_[(taken_ - kDepth / 2) & kMask];
+            const HalfEdge* head = g_[half.v].adj;
+            if (head != nullptr) __builtin_prefetch(&head->pred, 1);
+        }
+        ++taken_;
+    }
+    // The current vertex's own old head is some earlier edge's far half.
+    void Expect(int32_t u) {
+        const HalfEdge* head = g_[u].adj;
+        if (head != nullptr) __builtin_prefetch(&head->pred, 1);
+    }
+    void Finish() {
+        while (linked_ != taken_) LinkOldest();
+    }
+
+  private:
+    static constexpr uint32_t kDepth = 16;
+    static constexpr uint32_t kMask = kDepth - 1;
+    struct Waiting {
+        HalfEdge* pair;
+        int32_t u;
+        int32_t v;
+    };
+    void LinkOldest() {
+        const Waiting& w = waiting_[linked_ & kMask];
+        LinkEdgeBlock(g_, w.pair, w.u, w.v);
+        ++linked_;
+    }
+
+    Graph g_;
+    Waiting waiting_[kDepth];
+    uint32_t taken_ = 0;
+    uint32_t linked_ = 0;
+};
 
 constexpr const char* kReadOp = "ReadGraph";
 
@@ -53,6 +105,7 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
         return fault("not enough memory for " + std::to_string(n) + " vertices", header_line);
     }
     Graph g = graph.get();
+    EdgeLinker linker(g);
     for (int32_t i = 1; i <= n; ++i) {
         int32_t k = 0;
         Vertex& vertex = g[i];
@@ -63,6 +116,7 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
             return read_fault(status);
         }
         in.SkipLine();
+        linker.Expect(i);
         for (int32_t r = 0; r < k; ++r) {
             int32_t to = 0;
             int32_t weight = 0;
@@ -77,11 +131,14 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
                              to_line);
             }
             // Each edge is taken from its lower endpoint's record; the rest are dropped.
-            if (to > i && !InsertEdge(g, i, to, weight)) {
-                return fault("not enough memory for the edges", to_line);
+            if (to > i) {
+                HalfEdge* pair = TakeEdgeBlock(g, i, to, weight);
+                if (pair == nullptr) return fault("not enough memory for the edges", to_line);
+                linker.Add(pair, i, to);
             }
         }
     }
+    linker.Finish();
     return graph.release();
 }
 

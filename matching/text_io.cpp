@@ -1,5 +1,6 @@
 #include "matching/text_io.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +20,20 @@ bool TableFitsInMemory(uint64_t count, uint64_t size) {
         physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
     }
     return bytes <= physical;
+}
+
+void AdviseHugePages(void* table, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{1} << 21;
+    if (table == nullptr || bytes < 2 * kHuge) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(table);
+    const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (start + bytes) & ~(kHuge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)table;
+    (void)bytes;
+#endif
 }
 
 TextStream TextStream::OpenInput(const char* name) {
@@ -60,7 +75,7 @@ TextReader::TextReader(const TextStream& stream)
       block_(by_line_ ? nullptr : new (std::nothrow) char[kBlock]),
       buffer_(block_ ? block_.get() : fallback_),
       capacity_(block_ ? kBlock : kFallback) {
-    pos_ = end_ = buffer_;
+    pos_ = end_ = line_limit_ = buffer_;
 }
 
 bool TextReader::Refill() {
@@ -81,6 +96,13 @@ bool TextReader::Refill() {
     }
     pos_ = buffer_;
     end_ = buffer_ + got;
+    line_limit_ = buffer_;
+    for (const char* p = end_; p > buffer_; --p) {
+        if (p[-1] == '\n') {
+            line_limit_ = p;
+            break;
+        }
+    }
     return true;
 }
 
@@ -95,7 +117,7 @@ TextReader::Status TextReader::SkipSpace() {
     }
 }
 
-TextReader::Status TextReader::ReadInt(int32_t* value) {
+TextReader::Status TextReader::ReadIntSlow(int32_t* value) {
     Status status = SkipSpace();
     if (status != Status::kOk) return status;
     item_line_ = line_;
@@ -108,7 +130,7 @@ TextReader::Status TextReader::ReadInt(int32_t* value) {
     if (!IsDigit(*pos_)) return Status::kNotNumber;
     // Accumulate the magnitude, clamped just past the 32-bit range, and keep consuming digits
     // so that an over-long number is one bad field rather than several.
-    const uint64_t limit = uint64_t{1} << 31;
+    const uint64_t limit = kMagnitudeLimit;
     uint64_t magnitude = 0;
     for (;;) {
         while (pos_ < end_ && IsDigit(*pos_)) {
@@ -133,7 +155,7 @@ TextReader::Status TextReader::ReadLetter(char* letter) {
     return Status::kOk;
 }
 
-void TextReader::SkipLine() {
+void TextReader::SkipLineSlow() {
     for (;;) {
         const auto* newline =
             static_cast<const char*>(std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));

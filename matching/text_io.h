@@ -14,6 +14,11 @@ namespace talvisk {
 // be addressable and no larger than the machine's physical memory.
 bool TableFitsInMemory(uint64_t count, uint64_t size);
 
+// Asks the system to back the 2 MiB pages that lie wholly inside a large table with huge pages:
+// tables read at random (vertex entries, edge blocks) then cost far fewer page faults and
+// translation misses. Only a hint; small tables and systems without it are left alone.
+void AdviseHugePages(void* table, size_t bytes);
+
 // A file opened by name, or the process's standard stream for an empty (or null) name; only a
 // named file is closed.
 class TextStream {
@@ -45,11 +50,45 @@ class TextReader {
     explicit TextReader(const TextStream& stream);
 
     // Skips white space (line breaks included) and reads one integer.
-    Status ReadInt(int32_t* value);
+    Status ReadInt(int32_t* value) {
+        // Most numbers stand on the current line after a few blanks, with that line's end
+        // already in the block: read them here, and leave every other case to ReadIntSlow.
+        if (pos_ < line_limit_) {
+            const char* p = pos_;
+            while (*p == ' ') ++p;
+            const bool negative = *p == '-';
+            if (negative) ++p;
+            if (IsDigitChar(*p)) {
+                uint64_t magnitude = static_cast<uint64_t>(*p++ - '0');
+                // The line's newline stops this loop inside the block.
+                while (IsDigitChar(*p)) {
+                    magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
+                    if (magnitude > kMagnitudeLimit) return ReadIntSlow(value);
+                }
+                if (magnitude < kMagnitudeLimit || (negative && magnitude == kMagnitudeLimit)) {
+                    pos_ = p;
+                    item_line_ = line_;
+                    *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
+                                      : static_cast<int32_t>(magnitude);
+                    return Status::kOk;
+                }
+            }
+        }
+        return ReadIntSlow(value);
+    }
     // Skips white space and takes the next character, whatever it is.
     Status ReadLetter(char* letter);
     // Discards the rest of the current line, its newline included; stops at the end of input.
-    void SkipLine();
+    void SkipLine() {
+        if (pos_ < line_limit_) {
+            // Rests of lines are short (a newline, or " L" before it): no call for them.
+            while (*pos_ != '\n') ++pos_;
+            ++pos_;
+            ++line_;
+            return;
+        }
+        SkipLineSlow();
+    }
 
     // Line of the item read last (1-based).
     int64_t item_line() const { return item_line_; }
@@ -61,6 +100,10 @@ class TextReader {
     }
 
   private:
+    static constexpr uint64_t kMagnitudeLimit = uint64_t{1} << 31;
+    static bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+    Status ReadIntSlow(int32_t* value);
+    void SkipLineSlow();
     bool Refill();
     Status SkipSpace();
 
@@ -75,6 +118,8 @@ class TextReader {
     size_t capacity_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
+    // Just past the block's last newline: below it, the current line's end is in the block.
+    const char* line_limit_ = nullptr;
     bool failed_ = false;
     int64_t line_ = 1;
     int64_t item_line_ = 1;

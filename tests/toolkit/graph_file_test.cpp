@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -224,6 +227,92 @@ TEST(GraphFile, LargeFileCrossesBlockBoundaries) {
     }
     ASSERT_NE(LocateEdge(g.get(), 1, n), nullptr);
     EXPECT_EQ(LocateEdge(g.get(), 1, n)->weight, n);
+}
+
+// The reader's rules in their plainest form: formatted reads, one InsertEdge per kept edge.
+GraphPtr ReadPlainly(const std::string& text) {
+    std::istringstream in(text);
+    auto number = [&in] {
+        long long v = 0;
+        in >> v;
+        return static_cast<int32_t>(v);
+    };
+    auto rest_of_line = [&in] { in.ignore(1 << 30, '\n'); };
+    const int32_t n = number();
+    number();
+    rest_of_line();
+    GraphPtr g(CreateGraph(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t k = number();
+        g.get()[i].label = number();
+        g.get()[i].xpos = number();
+        g.get()[i].ypos = number();
+        rest_of_line();
+        for (int32_t r = 0; r < k; ++r) {
+            const int32_t to = number();
+            const int32_t weight = number();
+            rest_of_line();
+            if (to > i) InsertEdge(g.get(), i, to, weight);
+        }
+    }
+    return g;
+}
+
+// Random valid files in every spelling the format allows (items split over lines, tabs,
+// carriage returns, blank lines, signs, trailing text, numbers at the limits), large enough
+// to cross the reader's blocks: the reader must build exactly the store that reading record by
+// record and inserting edge by edge builds, lists in the same order, blocks as InsertEdge lays
+// them out.
+TEST(GraphFile, ReaderBuildsTheStoreThatOneInsertionPerEdgeBuilds) {
+    std::mt19937 random(7);
+    const char* const gaps[] = {" ", "  ", "\t", " \t ", "\n", "\r\n ", "\n\n"};
+    const char* const tails[] = {"\n", " L\n", "\r\n", " 99 x\n", "\t\n"};
+    auto pick = [&random](int bound) { return static_cast<int>(random() % bound); };
+    for (const int32_t n : {1, 7, 400, 90000}) {
+        std::string text = std::to_string(n) + " 0 " + (pick(2) != 0 ? "U" : "u junk") + "\n";
+        auto item = [&](int64_t value) {
+            text += pick(5) == 0 ? gaps[pick(7)] : " ";
+            if (value >= 0 && pick(9) == 0) text += '+';
+            text += std::to_string(value);
+        };
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t k = pick(6);
+            item(k);
+            item(pick(50) == 0 ? INT32_MIN : static_cast<int64_t>(random()) - (1u << 31));
+            item(pick(50) == 0 ? INT32_MAX : pick(1000));
+            item(-pick(1000));
+            text += tails[pick(5)];
+            for (int32_t r = 0; r < k; ++r) {
+                item(pick(10) == 0 ? -pick(3) : 1 + pick(n));  // self, lower and higher ends
+                item(pick(2000) - 1000);
+                text += tails[pick(5)];
+            }
+        }
+        std::string error;
+        GraphPtr g = Read(Scratch("spellings.u", text), &error);
+        ASSERT_TRUE(g) << "n = " << n << ": " << error;
+        GraphPtr expected = ReadPlainly(text);
+        ASSERT_EQ(VertexCount(g.get()), n);
+        for (int32_t v = 1; v <= n; ++v) {
+            const Vertex& got = g.get()[v];
+            const Vertex& want = expected.get()[v];
+            ASSERT_EQ(std::make_tuple(got.degree, got.label, got.xpos, got.ypos),
+                      std::make_tuple(want.degree, want.label, want.xpos, want.ypos))
+                << "vertex " << v << " of " << n;
+            const HalfEdge* h = got.adj;
+            const HalfEdge* w = want.adj;
+            for (; h != nullptr && w != nullptr; h = h->succ, w = w->succ) {
+                ASSERT_EQ(std::make_pair(h->to, h->weight), std::make_pair(w->to, w->weight))
+                    << "vertex " << v << " of " << n;
+                // The lower endpoint's half leads its block.
+                ASSERT_EQ(h->twin, v < h->to ? h + 1 : h - 1);
+                if (h->succ != nullptr) {
+                    ASSERT_EQ(h->succ->pred, h);
+                }
+            }
+            ASSERT_TRUE(h == nullptr && w == nullptr) << "vertex " << v << " of " << n;
+        }
+    }
 }
 
 }  // namespace

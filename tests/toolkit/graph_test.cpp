@@ -211,5 +211,42 @@ TEST(GraphStore, ChurnKeepsInvariantsAndReleasesEveryBlock) {
     ReleaseGraph(nullptr);
 }
 
+// Blocks come from slabs that the graph owns: a released block serves the next insertion, and
+// whole slabs emptied in any order go back while the others keep their edges intact (the
+// sanitizer build turns a stale slab into a failure).
+TEST(GraphStore, ReleasedBlocksAreReusedAndEmptiedSlabsLeave) {
+    GraphPtr g(CreateGraph(3));
+    ASSERT_TRUE(InsertEdge(g.get(), 1, 2, 1));
+    ASSERT_TRUE(InsertEdge(g.get(), 2, 3, 2));
+    HalfEdge* first = g.get()[1].adj;
+    ASSERT_EQ(DeleteEdge(g.get(), first + 1), 1);
+    ASSERT_TRUE(InsertEdge(g.get(), 3, 1, 3));
+    EXPECT_EQ(g.get()[3].adj, first);
+    EXPECT_EQ(List(g.get(), 1), (Pairs{{3, 3}}));
+    ExpectConsistent(g.get());
+
+    const int32_t n = 400;
+    GraphPtr big(CreateGraph(n));
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t u = 1; u <= n; ++u)
+        for (int32_t step = 1; step <= 60; ++step) edges.emplace_back(u, (u + step - 1) % n + 1);
+    for (const auto& e : edges) ASSERT_TRUE(InsertEdge(big.get(), e.first, e.second, e.first));
+    uint32_t state = 99;
+    for (int round = 0; round < 3; ++round) {
+        // Delete all but every seventh edge, in an order unrelated to the insertions.
+        for (int32_t left = EdgeCount(big.get()); left > static_cast<int32_t>(edges.size()) / 7;
+             --left) {
+            state = state * 1103515245u + 12345u;
+            int32_t u = 1 + static_cast<int32_t>((state >> 8) % n);
+            while (big.get()[u].adj == nullptr) u = u % n + 1;
+            ASSERT_EQ(DeleteEdge(big.get(), big.get()[u].adj), 1);
+        }
+        ExpectConsistent(big.get());
+        for (int32_t k = 0; k < 5000; ++k)
+            ASSERT_TRUE(InsertEdge(big.get(), 1 + k % n, 1 + (k * 7) % n, k));
+        ExpectConsistent(big.get());
+    }
+}
+
 }  // namespace
 }  // namespace talvisk
