@@ -180,6 +180,12 @@ bool isOneOf(const std::string& word, std::initializer_list<const char*> words) 
     return false;
 }
 
+bool isNumber(const std::string& word) {
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0';
+}
+
 bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
     static const char* const kUnsupported[] = {"QUADOBJ",  "QMATRIX", "QSECTION",  "QCMATRIX",
                                                "CSECTION", "SOS",     "INDICATORS"};
@@ -265,6 +271,10 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
                                  {"UP", "LO", "FX", "FR", "MI", "PL", "BV", "LI", "UI", "SC"}))
                         return fail(number, "bound type " + quoted(words[0]) +
                                                 " is not UP, LO, FX, FR, MI, PL, BV, LI, UI or SC");
+                    // CoinMpsIO takes a missing value for 0.
+                    if (isOneOf(words[0], {"UP", "LO", "FX", "LI", "UI"}) &&
+                        (words.size() < 3 || !isNumber(words.back())))
+                        return fail(number, "the " + words[0] + " bound has no value");
                     return true;
                 default:
                     return true;

@@ -378,6 +378,8 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
         {"unknown bound type", header + column + rhs + "BOUNDS\n XX BND       X1  1\nENDATA\n",
          "boundtype.mps",
          "line 10: bound type 'XX' is not UP, LO, FX, FR, MI, PL, BV, LI, UI or SC"},
+        {"bound without a value", header + column + rhs + "BOUNDS\n UP BND       X1\nENDATA\n",
+         "novalue.mps", "line 10: the UP bound has no value"},
         {"garbage in sections", "NAME\nROWS\n X Y Z\nCOLUMNS\n 1 2 3 4 5\nENDATA\n", "garbage.mps",
          "line 3: row type 'X'"},
         {"no objective row", "NAME X\nROWS\n L R1\nCOLUMNS\n X1 R1 1\nRHS\nENDATA\n", "noobj.mps",
