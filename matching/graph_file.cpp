@@ -29,10 +29,13 @@ class EdgeLinker {
         }
         ++taken_;
     }
-    // The current vertex's own old head is some earlier edge's far half.
+    // The current vertex's own old head is some earlier edge's far half; the vertex entries
+    // of the next records are fetched meanwhile, the random traffic above hiding them from
+    // the hardware's own stream detection.
     void Expect(int32_t u) {
         const HalfEdge* head = g_[u].adj;
         if (head != nullptr) __builtin_prefetch(&head->pred, 1);
+        if (u + kVertexAhead <= VertexCount(g_)) __builtin_prefetch(&g_[u + kVertexAhead], 1);
     }
     void Finish() {
         while (linked_ != taken_) LinkOldest();
@@ -41,6 +44,7 @@ class EdgeLinker {
   private:
     static constexpr uint32_t kDepth = 16;
     static constexpr uint32_t kMask = kDepth - 1;
+    static constexpr int32_t kVertexAhead = 8;
     struct Waiting {
         HalfEdge* pair;
         int32_t u;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "matching/text_io.h"
+
 namespace talvisk {
 
 namespace {
@@ -24,7 +26,10 @@ template <class T>
 T* AllocateTable(int64_t count) {
     if (count <= 0) count = 1;
     if (static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return nullptr;
-    return static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T)));
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    void* table = std::malloc(bytes);
+    AdviseHugePages(table, bytes);  // the searches read these tables at random
+    return static_cast<T*>(table);
 }
 
 // The working state of one run. The incidence lists are flat: vertex v's entries are slots

@@ -14,6 +14,46 @@ namespace {
 
 const char kTruncated[] = "Not enough space.  String is truncated.";
 
+// Appends the decimal digits of a non-negative value.
+char* PutCount(char* at, int32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *at++ = digits[--count];
+    return at;
+}
+
+// The "%d %d\n" line of every vertex, formatted here and handed over in large writes: a million
+// formatted prints took longer than the matching of some graphs. False when a write failed.
+bool WriteMates(std::FILE* file, const int32_t* mate, int32_t n) {
+    constexpr size_t kBlock = 1 << 16;
+    constexpr size_t kLine = 24;  // two numbers of up to 10 digits, a blank and a newline
+    char block[kBlock];
+    char* at = block;
+    bool ok = true;
+    for (int32_t v = 1; v <= n; ++v) {
+        if (static_cast<size_t>(at - block) > kBlock - kLine) {
+            ok = ok && std::fwrite(block, 1, static_cast<size_t>(at - block), file) ==
+                           static_cast<size_t>(at - block);
+            at = block;
+        }
+        at = PutCount(at, v);
+        *at++ = ' ';
+        // Mates lie in 0..n; a negative one would be a fault of the matching, written as is.
+        if (mate[v] < 0) {
+            at += std::snprintf(at, kLine, "%d", mate[v]);
+        } else {
+            at = PutCount(at, mate[v]);
+        }
+        *at++ = '\n';
+    }
+    const size_t rest = static_cast<size_t>(at - block);
+    return std::fwrite(block, 1, rest, file) == rest && ok;
+}
+
 // Fills out (length elements) with the mates and writes output.txt. False, with *error set,
 // when the graph cannot be read or matched; the host is told only after everything is released.
 bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* error) {
@@ -58,8 +98,7 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* 
         mexWarnMsgTxt("output.txt can't be opened; the mates are returned but not written.");
         return true;
     }
-    for (int32_t v = 1; v <= n; ++v) std::fprintf(file, "%d %d\n", v, mate[v]);
-    const bool written = !std::ferror(file);
+    const bool written = WriteMates(file, mate.get(), n) && !std::ferror(file);
     if (std::fclose(file) != 0 || !written)
         mexWarnMsgTxt("output.txt could not be written completely.");
     return true;

@@ -94,6 +94,33 @@ TEST_F(TalviskGateway, ReturnsMatesAndWritesOutputFile) {
     }
 }
 
+// Enough lines to fill the writer's buffer several times, numbers of every length: the file
+// must read exactly as the "%d %d\n" lines of the returned mates.
+TEST_F(TalviskGateway, LongOutputFileHoldsEveryLine) {
+    const int32_t n = 123457;  // a path 1-2-...-n: mates 2, 1, 4, 3, ..., the last one free
+    std::string graph = std::to_string(n) + " " + std::to_string(n - 1) + " U\n";
+    for (int32_t v = 1; v <= n; ++v) {
+        const bool inner = v > 1 && v < n;
+        graph += std::to_string(inner ? 2 : 1) + " 0 0 0\n";
+        if (v > 1) graph += std::to_string(v - 1) + " 1\n";
+        if (v < n) graph += std::to_string(v + 1) + " 1\n";
+    }
+    Write("path.txt", graph);
+    CallResult r = Run("path.txt", n);
+    ASSERT_FALSE(r.ended_by_error) << r.error;
+    const std::vector<double> mates = testhost::values(r.outputs[0].get());
+    ASSERT_EQ(mates.size(), static_cast<size_t>(n));
+    std::string expected;
+    for (int32_t v = 1; v <= n; ++v) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%d %d\n", v, static_cast<int>(mates[v - 1]));
+        expected += line;
+    }
+    EXPECT_EQ(mates[0], 2);
+    EXPECT_EQ(mates[n - 1], 0);
+    EXPECT_EQ(ReadFile("output.txt"), expected);
+}
+
 TEST_F(TalviskGateway, ShortOutputFillsWhatExistsAndWarns) {
     Write("g.txt", kPendantTriangle);
     for (double length : {2.0, 0.0, -0.5}) {
