@@ -127,12 +127,25 @@ enum class Section { None, Name, Rows, Columns, Rhs, Ranges, Bounds };
 struct FileScan {
     int sense = 1;
     std::vector<long> commentOut;  // lines CoinMpsIO gets as comments
+    std::vector<long> shiftLast;   // lines whose last field CoinMpsIO gets one column later
     long rhsBefore = 0;            // without an RHS section: the line an empty one goes before
     bool ended = false;            // an ENDATA line was seen
 };
 
-constexpr size_t kMaxLine = MAX_CARD_LENGTH - 2;        // CoinMpsIO splits longer lines
+constexpr size_t kMaxLine = MAX_CARD_LENGTH - 3;  // CoinMpsIO splits longer lines; one to spare
 constexpr size_t kMaxWord = COIN_MAX_FIELD_LENGTH - 1;  // its name and value buffers
+// CoinMpsIO's fixed-column reading dereferences a null pointer when a line's last field starts
+// in column 15 and runs past column 22 (as in " FR BND       LONG_COLUMN_NAME"); one column
+// later it reads the field as a name like any other.
+constexpr size_t kFieldThree = 14, kFieldThreeWidth = 8;
+
+bool lastFieldTrapsCoinMpsIo(const std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(line[end - 1]))) --end;
+    size_t start = end;
+    while (start > 0 && !std::isspace(static_cast<unsigned char>(line[start - 1]))) --start;
+    return start == kFieldThree && end - start > kFieldThreeWidth;
+}
 
 bool parseSense(const std::string& word, int& sense) {
     const std::string w = upper(word);
@@ -255,6 +268,8 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
             return takeSense(words[0], number);
         }
         if (!header) {
+            if (section >= Section::Columns && lastFieldTrapsCoinMpsIo(line))
+                scan.shiftLast.push_back(number);
             switch (section) {
                 case Section::None:
                     return fail(number, "the file must begin with a NAME line");
@@ -321,8 +336,9 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
 }
 
 // The plain copy of the file that CoinMpsIO reads: every line as the scan saw it, OBJSENSE
-// lines and blank lines before NAME as comments, and an empty RHS section when the file has
-// none. Removed when this goes away.
+// lines and blank lines before NAME as comments, the last field of the lines that trap it
+// moved one column on, and an empty RHS section when the file has none. Removed when this goes
+// away.
 class FilteredCopy {
   public:
     ~FilteredCopy() {
@@ -346,15 +362,21 @@ class FilteredCopy {
             return false;
         }
         insertedAt_ = scan.rhsBefore;
-        size_t next = 0;
+        size_t nextComment = 0, nextShift = 0;
         const std::vector<long>& comments = scan.commentOut;
+        const std::vector<long>& shifts = scan.shiftLast;
         bool ok = forEachLine(source, error, [&](const std::string& line, long number) {
             if (number == scan.rhsBefore && std::fputs("RHS\n", out) < 0) return false;
-            if (next < comments.size() && comments[next] == number) {
-                ++next;
+            if (nextComment < comments.size() && comments[nextComment] == number) {
+                ++nextComment;
                 return std::fputs("*\n", out) >= 0;
             }
-            return std::fputs(line.c_str(), out) >= 0 && std::fputc('\n', out) != EOF;
+            std::string text = line;
+            if (nextShift < shifts.size() && shifts[nextShift] == number) {
+                ++nextShift;
+                text.insert(kFieldThree, 1, ' ');
+            }
+            return std::fputs(text.c_str(), out) >= 0 && std::fputc('\n', out) != EOF;
         });
         if (std::fclose(out) != 0 && ok) {
             error = std::string("cannot write a temporary file: ") + std::strerror(errno);

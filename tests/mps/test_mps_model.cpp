@@ -409,7 +409,7 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
         {"name too long for CoinMpsIO", "NAME " + std::string(160, 'P') + "\n" + "ROWS\n",
          "longname.mps", "line 1: a name or value longer than 159 characters"},
         {"line too long for CoinMpsIO", header + "    X1" + std::string(900, ' ') + "COST 1\n",
-         "longline.mps", "line 6: longer than 878 characters"},
+         "longline.mps", "line 6: longer than 877 characters"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -483,21 +483,25 @@ TEST(MpsFaults, RefusedFilesLeaveNothingOnTheHeap) {
                                          << " bytes over " << 200 * files.size() << " reads";
 }
 
-// What MPS allows and CoinMpsIO refuses: no RHS section, blank lines before NAME. Its messages
-// still count lines in the file, not in the copy it reads.
-TEST(MpsFiles, NoRhsSectionAndBlankLinesBeforeNameAreRead) {
+// What MPS allows and CoinMpsIO refuses or crashes on: no RHS section, blank lines before NAME,
+// a long name that ends a line from column 15. Its messages still count lines in the file, not
+// in the copy it reads.
+TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
     const std::string rows =
         "ROWS\n N  COST\n L  R1\n G  R2\nCOLUMNS\n X1 COST 1 R1 1\n"
-        " X2 COST 2 R2 1\n";
+        " X2_LONG_NAME COST 2 R2 1\n";
     struct Case {
         const char* what;
         std::string text;
+        double lb2 = 0;
     };
     const Case cases[] = {
         {"straight to ENDATA", "NAME T\n" + rows + "ENDATA\n"},
         {"RANGES next", "NAME T\n" + rows + "RANGES\n    RNG       R2           3.0\nENDATA\n"},
         {"BOUNDS next", "NAME T\n" + rows + "BOUNDS\n UP BND       X1           5.0\nENDATA\n"},
         {"blank lines first", "\n   \n* note\nNAME T\n" + rows + "RHS\nENDATA\n"},
+        {"a long last name in column 15",
+         "NAME T\n" + rows + "RHS\nBOUNDS\n FR BND       X2_LONG_NAME\nENDATA\n", -kInf},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -507,6 +511,7 @@ TEST(MpsFiles, NoRhsSectionAndBlankLinesBeforeNameAreRead) {
         ASSERT_TRUE(readMpsModel(dir.write("norhs.mps", c.text), m, error)) << error;
         EXPECT_EQ(m.b, (std::vector<double>{0, 0}));
         EXPECT_EQ(m.ncols, 2);
+        EXPECT_EQ(m.lb[1], c.lb2);
         EXPECT_EQ(m.name, "T");
     }
 
