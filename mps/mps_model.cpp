@@ -58,7 +58,8 @@ class CapturingHandler : public CoinMessageHandler {
 };
 
 // Calls fn(line, lineNumber) for every line of a plain or gzip file (zlib reads both);
-// fn returns false to stop. The line has no end-of-line characters.
+// fn returns false to stop. The line ends where CoinMpsIO ends it: before the first control
+// character other than a tab.
 template <class Fn>
 bool forEachLine(const std::string& path, std::string& error, Fn fn) {
     gzFile f = gzopen(path.c_str(), "rb");
@@ -83,7 +84,10 @@ bool forEachLine(const std::string& path, std::string& error, Fn fn) {
             if (!line.empty() && line.back() == '\n') break;
         }
         if (!gotAny) break;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const auto stop = std::find_if(line.begin(), line.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < ' ' && ch != '\t';
+        });
+        line.erase(stop, line.end());
         if (!fn(line, ++number)) break;
     }
     int zerr = 0;
@@ -258,9 +262,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
                 return fail(number, "a name or value longer than " + std::to_string(kMaxWord) +
                                         " characters");
         const bool header = line[0] != ' ';
-        if (header && std::isspace(static_cast<unsigned char>(line[0])))
-            return fail(number, std::string("a data line must begin with a space, not ") +
-                                    (line[0] == '\t' ? "a tab" : "a control character"));
+        if (line[0] == '\t') return fail(number, "a data line must begin with a space, not a tab");
         if (awaitingSense) {
             if (header) return fail(objsenseHeader, "OBJSENSE without MAX or MIN");
             awaitingSense = false;

@@ -408,6 +408,9 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
          "line 4: a data line must begin with a space, not a tab"},
         {"name too long for CoinMpsIO", "NAME " + std::string(160, 'P') + "\n" + "ROWS\n",
          "longname.mps", "line 1: a name or value longer than 159 characters"},
+        {"a control character ends the line as CoinMpsIO reads it",
+         header + "    X1        R1_LONG_NAME\x01 1.0\n" + rhs + "ENDATA\n", "control.mps",
+         "Bad image at line 6 <     X1         R1_LONG_NAME >"},
         {"line too long for CoinMpsIO", header + "    X1" + std::string(900, ' ') + "COST 1\n",
          "longline.mps", "line 6: longer than 877 characters"},
     };
