@@ -59,7 +59,10 @@ class CapturingHandler : public CoinMessageHandler {
 
 // Calls fn(line, lineNumber) for every line of a plain or gzip file (zlib reads both);
 // fn returns false to stop. The line ends where CoinMpsIO ends it: before the first control
-// character other than a tab.
+// character other than a tab (a NUL included). Of a longer line, the first kLineCap
+// characters are kept, so a file without line breaks costs no more memory than that.
+constexpr size_t kLineCap = 1 << 16;
+
 template <class Fn>
 bool forEachLine(const std::string& path, std::string& error, Fn fn) {
     gzFile f = gzopen(path.c_str(), "rb");
@@ -68,28 +71,36 @@ bool forEachLine(const std::string& path, std::string& error, Fn fn) {
         return false;
     }
     std::string line;
-    char chunk[8192];
     long number = 0;
-    bool more = true;
-    while (more) {
-        line.clear();
-        bool gotAny = false;
-        for (;;) {
-            if (!gzgets(f, chunk, sizeof chunk)) {
-                more = false;
-                break;
-            }
-            gotAny = true;
-            line += chunk;
-            if (!line.empty() && line.back() == '\n') break;
-        }
-        if (!gotAny) break;
+    bool stopped = false;
+    auto emit = [&] {
         const auto stop = std::find_if(line.begin(), line.end(), [](char ch) {
             return static_cast<unsigned char>(ch) < ' ' && ch != '\t';
         });
         line.erase(stop, line.end());
-        if (!fn(line, ++number)) break;
+        stopped = !fn(line, ++number);
+        line.clear();
+    };
+    auto append = [&](const char* from, const char* to) {
+        line.append(from, std::min(static_cast<size_t>(to - from), kLineCap - line.size()));
+    };
+    std::vector<char> buf(1 << 16);
+    int got = 0;
+    while (!stopped && (got = gzread(f, buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
+        const char* p = buf.data();
+        const char* end = p + got;
+        while (!stopped && p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            if (!nl) {
+                append(p, end);
+                break;
+            }
+            append(p, nl);
+            p = nl + 1;
+            emit();
+        }
     }
+    if (!stopped && got == 0 && !line.empty()) emit();  // a last line without a line break
     int zerr = 0;
     const char* ztext = gzerror(f, &zerr);
     bool ok = zerr == Z_OK || zerr == Z_STREAM_END;
@@ -133,7 +144,7 @@ struct FileScan {
     std::vector<long> commentOut;  // lines CoinMpsIO gets as comments
     std::vector<long> shiftLast;   // lines whose last field CoinMpsIO gets one column later
     long rhsBefore = 0;            // without an RHS section: the line an empty one goes before
-    bool ended = false;            // an ENDATA line was seen
+    long endLine = 0;              // the ENDATA line; 0 without one
 };
 
 constexpr size_t kMaxLine = MAX_CARD_LENGTH - 3;  // CoinMpsIO splits longer lines; one to spare
@@ -307,7 +318,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
         }
         if (key == "ENDATA") {
             if (!enter(Section::None, number, key)) return false;
-            scan.ended = true;
+            scan.endLine = number;
             return false;
         }
         for (const char* name : kUnsupported) {
@@ -327,7 +338,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
     if (!readOk) return false;
     if (fault.empty() && awaitingSense)
         fault = "line " + std::to_string(objsenseHeader) + ": OBJSENSE without MAX or MIN";
-    if (fault.empty() && !scan.ended) fault = "has no ENDATA line; the file may be cut short";
+    if (fault.empty() && scan.endLine == 0) fault = "has no ENDATA line; the file may be cut short";
     if (fault.empty() && !hasObjective) fault = "has no objective (N) row";
     if (!fault.empty()) {
         error = quoted(path) + " " + fault;
@@ -338,9 +349,9 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
 }
 
 // The plain copy of the file that CoinMpsIO reads: every line as the scan saw it, OBJSENSE
-// lines and blank lines before NAME as comments, the last field of the lines that trap it
-// moved one column on, and an empty RHS section when the file has none. Removed when this goes
-// away.
+// lines and blank lines before NAME as comments, nothing after ENDATA, the last field of the lines
+// that trap it moved one column on, and an empty RHS section when the file has none. Removed when
+// this goes away.
 class FilteredCopy {
   public:
     ~FilteredCopy() {
@@ -378,7 +389,9 @@ class FilteredCopy {
                 ++nextShift;
                 text.insert(kFieldThree, 1, ' ');
             }
-            return std::fputs(text.c_str(), out) >= 0 && std::fputc('\n', out) != EOF;
+            // What follows ENDATA is not checked, and CoinMpsIO may read a line of it.
+            return std::fputs(text.c_str(), out) >= 0 && std::fputc('\n', out) != EOF &&
+                   number != scan.endLine;
         });
         if (std::fclose(out) != 0 && ok) {
             error = std::string("cannot write a temporary file: ") + std::strerror(errno);

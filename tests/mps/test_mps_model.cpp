@@ -487,8 +487,8 @@ TEST(MpsFaults, RefusedFilesLeaveNothingOnTheHeap) {
 }
 
 // What MPS allows and CoinMpsIO refuses or crashes on: no RHS section, blank lines before NAME,
-// a long name that ends a line from column 15. Its messages still count lines in the file, not
-// in the copy it reads.
+// a long name that ends a line from column 15, a line after ENDATA. Its messages still count lines
+// in the file, not in the copy it reads.
 TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
     const std::string rows =
         "ROWS\n N  COST\n L  R1\n G  R2\nCOLUMNS\n X1 COST 1 R1 1\n"
@@ -505,6 +505,11 @@ TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
         {"blank lines first", "\n   \n* note\nNAME T\n" + rows + "RHS\nENDATA\n"},
         {"a long last name in column 15",
          "NAME T\n" + rows + "RHS\nBOUNDS\n FR BND       X2_LONG_NAME\nENDATA\n", -kInf},
+        {"a NUL ends its line, not the next one",
+         "NAME T\n" + rows + "RHS\n    RHS       R1           0.0" + std::string(1, '\0') +
+             "junk\nBOUNDS\n FR BND       X2_LONG_NAME\nENDATA\n",
+         -kInf},
+        {"a line after ENDATA", "NAME T\n" + rows + "ENDATA\n2           1.0\n"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
