@@ -141,10 +141,10 @@ enum class Section { None, Name, Rows, Columns, Rhs, Ranges, Bounds };
 
 struct FileScan {
     int sense = 1;
-    std::vector<long> commentOut;  // lines CoinMpsIO gets as comments
-    std::vector<long> shiftLast;   // lines whose last field CoinMpsIO gets one column later
-    long rhsBefore = 0;            // without an RHS section: the line an empty one goes before
-    long endLine = 0;              // the ENDATA line; 0 without one
+    // Lines that CoinMpsIO gets in another form, in ascending order.
+    std::vector<std::pair<long, std::string>> rewritten;
+    long rhsBefore = 0;  // without an RHS section: the line an empty one goes before
+    long endLine = 0;    // the ENDATA line; 0 without one
 };
 
 constexpr size_t kMaxLine = MAX_CARD_LENGTH - 3;  // CoinMpsIO splits longer lines; one to spare
@@ -160,6 +160,27 @@ bool lastFieldTrapsCoinMpsIo(const std::string& line) {
     size_t start = end;
     while (start > 0 && !std::isspace(static_cast<unsigned char>(line[start - 1]))) --start;
     return start == kFieldThree && end - start > kFieldThreeWidth;
+}
+
+// CoinMpsIO expands the tabs of a BOUNDS line to its field columns itself, aborting the process
+// on an assertion when the line is 81 characters or longer and writing past its buffer after
+// the third tab stop. Done here instead, so no tab reaches it; a tab past the stops is a space.
+std::string expandBoundsTabs(const std::string& line) {
+    static const size_t kStops[] = {4, 14, 24};
+    std::string out;
+    size_t stop = 0;
+    for (char ch : line) {
+        if (ch != '\t') {
+            out += ch;
+            continue;
+        }
+        while (stop < 3 && out.size() >= kStops[stop]) ++stop;
+        if (stop < 3)
+            out.resize(kStops[stop++], ' ');
+        else
+            out += ' ';
+    }
+    return out;
 }
 
 bool parseSense(const std::string& word, int& sense) {
@@ -265,7 +286,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
         if (!line.empty() && line[0] == '*') return true;
         const std::vector<std::string> words = tokens(line);
         if (words.empty()) {
-            if (section == Section::None) scan.commentOut.push_back(number);
+            if (section == Section::None) scan.rewritten.emplace_back(number, "*");
             return true;
         }
         for (const std::string& w : words)
@@ -277,12 +298,20 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
         if (awaitingSense) {
             if (header) return fail(objsenseHeader, "OBJSENSE without MAX or MIN");
             awaitingSense = false;
-            scan.commentOut.push_back(number);
+            scan.rewritten.emplace_back(number, "*");
             return takeSense(words[0], number);
         }
         if (!header) {
-            if (section >= Section::Columns && lastFieldTrapsCoinMpsIo(line))
-                scan.shiftLast.push_back(number);
+            if (section >= Section::Columns) {
+                std::string text = line;
+                if (section == Section::Bounds && text.find('\t') != std::string::npos)
+                    text = expandBoundsTabs(text);
+                if (lastFieldTrapsCoinMpsIo(text)) text.insert(kFieldThree, 1, ' ');
+                if (text.size() > kMaxLine)
+                    return fail(number, "longer than " + std::to_string(kMaxLine) +
+                                            " characters with its tabs expanded");
+                if (text != line) scan.rewritten.emplace_back(number, std::move(text));
+            }
             switch (section) {
                 case Section::None:
                     return fail(number, "the file must begin with a NAME line");
@@ -310,7 +339,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
         }
         const std::string& key = words[0];
         if (upper(key) == "OBJSENSE") {
-            scan.commentOut.push_back(number);
+            scan.rewritten.emplace_back(number, "*");
             if (words.size() > 1) return takeSense(words[1], number);
             awaitingSense = true;
             objsenseHeader = number;
@@ -349,8 +378,9 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
 }
 
 // The plain copy of the file that CoinMpsIO reads: every line as the scan saw it, OBJSENSE
-// lines and blank lines before NAME as comments, nothing after ENDATA, the last field of the lines
-// that trap it moved one column on, and an empty RHS section when the file has none. Removed when
+// lines and blank lines before NAME as comments, nothing after ENDATA, tabs of BOUNDS lines
+// expanded, the last field of the lines that trap it moved one column on, and an empty RHS
+// section when the file has none. Removed when
 // this goes away.
 class FilteredCopy {
   public:
@@ -375,22 +405,14 @@ class FilteredCopy {
             return false;
         }
         insertedAt_ = scan.rhsBefore;
-        size_t nextComment = 0, nextShift = 0;
-        const std::vector<long>& comments = scan.commentOut;
-        const std::vector<long>& shifts = scan.shiftLast;
+        size_t next = 0;
         bool ok = forEachLine(source, error, [&](const std::string& line, long number) {
             if (number == scan.rhsBefore && std::fputs("RHS\n", out) < 0) return false;
-            if (nextComment < comments.size() && comments[nextComment] == number) {
-                ++nextComment;
-                return std::fputs("*\n", out) >= 0;
-            }
-            std::string text = line;
-            if (nextShift < shifts.size() && shifts[nextShift] == number) {
-                ++nextShift;
-                text.insert(kFieldThree, 1, ' ');
-            }
+            const std::string* text = &line;
+            if (next < scan.rewritten.size() && scan.rewritten[next].first == number)
+                text = &scan.rewritten[next++].second;
             // What follows ENDATA is not checked, and CoinMpsIO may read a line of it.
-            return std::fputs(text.c_str(), out) >= 0 && std::fputc('\n', out) != EOF &&
+            return std::fputs(text->c_str(), out) >= 0 && std::fputc('\n', out) != EOF &&
                    number != scan.endLine;
         });
         if (std::fclose(out) != 0 && ok) {

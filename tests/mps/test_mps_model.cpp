@@ -487,8 +487,8 @@ TEST(MpsFaults, RefusedFilesLeaveNothingOnTheHeap) {
 }
 
 // What MPS allows and CoinMpsIO refuses or crashes on: no RHS section, blank lines before NAME,
-// a long name that ends a line from column 15, a line after ENDATA. Its messages still count lines
-// in the file, not in the copy it reads.
+// a long name that ends a line from column 15, a line after ENDATA, tabs in BOUNDS. Its messages
+// still count lines in the file, not in the copy it reads.
 TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
     const std::string rows =
         "ROWS\n N  COST\n L  R1\n G  R2\nCOLUMNS\n X1 COST 1 R1 1\n"
@@ -497,11 +497,13 @@ TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
         const char* what;
         std::string text;
         double lb2 = 0;
+        double ub1 = kInf;
     };
     const Case cases[] = {
         {"straight to ENDATA", "NAME T\n" + rows + "ENDATA\n"},
         {"RANGES next", "NAME T\n" + rows + "RANGES\n    RNG       R2           3.0\nENDATA\n"},
-        {"BOUNDS next", "NAME T\n" + rows + "BOUNDS\n UP BND       X1           5.0\nENDATA\n"},
+        {"BOUNDS next", "NAME T\n" + rows + "BOUNDS\n UP BND       X1           5.0\nENDATA\n", 0,
+         5},
         {"blank lines first", "\n   \n* note\nNAME T\n" + rows + "RHS\nENDATA\n"},
         {"a long last name in column 15",
          "NAME T\n" + rows + "RHS\nBOUNDS\n FR BND       X2_LONG_NAME\nENDATA\n", -kInf},
@@ -510,6 +512,10 @@ TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
              "junk\nBOUNDS\n FR BND       X2_LONG_NAME\nENDATA\n",
          -kInf},
         {"a line after ENDATA", "NAME T\n" + rows + "ENDATA\n2           1.0\n"},
+        {"BOUNDS lines with tabs, one long and one ending in a long name",
+         "NAME T\n" + rows + "RHS\nBOUNDS\n UP\tBND\tX1\t4" + std::string(80, ' ') +
+             "\n FR\tBND\tX2_LONG_NAME\nENDATA\n",
+         -kInf, 4},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -520,6 +526,7 @@ TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
         EXPECT_EQ(m.b, (std::vector<double>{0, 0}));
         EXPECT_EQ(m.ncols, 2);
         EXPECT_EQ(m.lb[1], c.lb2);
+        EXPECT_EQ(m.ub[0], c.ub1);
         EXPECT_EQ(m.name, "T");
     }
 
