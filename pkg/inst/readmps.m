@@ -144,6 +144,10 @@ endfunction
 %! file = fullfile (work, "junk.mps");
 %! write_lines (file, {"this is not", "a model"});
 %! readmps (file);
+%!error <line 1: the file must begin with a NAME line, not ROWS>
+%! file = fullfile (work, "noname.mps");
+%! write_lines (file, model(4:end));
+%! readmps (file);
 
 %!test
 %! confirm_recursive_rmdir (false, "local");
