@@ -70,7 +70,9 @@ std::string Opened(const char* op, const char* name) {
 
 }  // namespace
 
-Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
+namespace {
+
+Graph ReadGraphBody(int32_t* count, const char* name, std::string* error) {
     std::string unwanted_error;
     int32_t unwanted_count = 0;
     if (error == nullptr) error = &unwanted_error;
@@ -103,6 +105,11 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
     }
     in.SkipLine();
     if (n < 0) return fault("negative vertex count " + std::to_string(n), header_line);
+    // A vertex record is four numbers: at least 8 bytes with its line break.
+    if (n > 0 && LargeTableForShortFile(stream, (static_cast<uint64_t>(n) + 1) * sizeof(Vertex),
+                                        8 * static_cast<uint64_t>(n) - 1)) {
+        return fault("the file is too short for " + std::to_string(n) + " vertices", header_line);
+    }
 
     GraphPtr graph(CreateGraph(n));
     if (!graph) {
@@ -146,7 +153,16 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
     return graph.release();
 }
 
-bool WriteGraph(const Vertex* g, const char* name, std::string* error) {
+}  // namespace
+
+Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
+    return WithoutThrowing<Graph>("ReadGraph", error, nullptr,
+                                   [&] { return ReadGraphBody(count, name, error); });
+}
+
+namespace {
+
+bool WriteGraphBody(const Vertex* g, const char* name, std::string* error) {
     std::string unwanted_error;
     if (error == nullptr) error = &unwanted_error;
     TextStream stream = TextStream::OpenOutput(name);
@@ -184,6 +200,13 @@ bool WriteGraph(const Vertex* g, const char* name, std::string* error) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteGraph(const Vertex* g, const char* name, std::string* error) {
+    return WithoutThrowing<bool>("WriteGraph", error, false,
+                                   [&] { return WriteGraphBody(g, name, error); });
 }
 
 }  // namespace talvisk

@@ -94,7 +94,9 @@ void ReleasePointSet(PointSet points) { std::free(points); }
 
 void ReleaseDistanceMatrix(DistanceMatrix matrix) { std::free(matrix); }
 
-PointSet ReadEuclid(int32_t* count, const char* name, std::string* error) {
+namespace {
+
+PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error) {
     static const char* const kOp = "ReadEuclid";
     std::string unwanted_error;
     int32_t unwanted_count = 0;
@@ -108,6 +110,13 @@ PointSet ReadEuclid(int32_t* count, const char* name, std::string* error) {
     TextReader in(stream);
     int32_t n = 0;
     if (!ReadHeader(&in, kOp, name, 'E', " isn't Euclidean\n", count, &n, error)) return nullptr;
+    // A point record is two numbers: at least 4 bytes with its line break.
+    if (n > 0 && LargeTableForShortFile(stream, (static_cast<uint64_t>(n) + 1) * sizeof(PointEntry),
+                                        4 * static_cast<uint64_t>(n) - 1)) {
+        *error = FileFault(kOp, name, in.item_line(),
+                           "the file is too short for " + std::to_string(n) + " points");
+        return nullptr;
+    }
     PointSetPtr points(CreatePointSet(n));
     if (!points) {
         *error = FileFault(kOp, name, in.item_line(),
@@ -126,7 +135,16 @@ PointSet ReadEuclid(int32_t* count, const char* name, std::string* error) {
     return points.release();
 }
 
-bool WriteEuclid(const PointEntry* points, const char* name, std::string* error) {
+}  // namespace
+
+PointSet ReadEuclid(int32_t* count, const char* name, std::string* error) {
+    return WithoutThrowing<PointSet>("ReadEuclid", error, nullptr,
+                                   [&] { return ReadEuclidBody(count, name, error); });
+}
+
+namespace {
+
+bool WriteEuclidBody(const PointEntry* points, const char* name, std::string* error) {
     std::string unwanted_error;
     if (error == nullptr) error = &unwanted_error;
     TextStream stream = TextStream::OpenOutput(name);
@@ -151,7 +169,16 @@ bool WriteEuclid(const PointEntry* points, const char* name, std::string* error)
     return true;
 }
 
-DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error) {
+}  // namespace
+
+bool WriteEuclid(const PointEntry* points, const char* name, std::string* error) {
+    return WithoutThrowing<bool>("WriteEuclid", error, false,
+                                   [&] { return WriteEuclidBody(points, name, error); });
+}
+
+namespace {
+
+DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* error) {
     static const char* const kOp = "ReadMatrix";
     std::string unwanted_error;
     int32_t unwanted_count = 0;
@@ -165,6 +192,14 @@ DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error) 
     TextReader in(stream);
     int32_t n = 0;
     if (!ReadHeader(&in, kOp, name, 'M', " isn't a distance matrix\n", count, &n, error)) {
+        return nullptr;
+    }
+    // The n(n-1)/2 values need at least two bytes each, a blank or line break included.
+    const uint64_t values = static_cast<uint64_t>(n) * static_cast<uint64_t>(n > 0 ? n - 1 : 0) / 2;
+    const uint64_t table_bytes = (static_cast<uint64_t>(n) * (static_cast<uint64_t>(n) + 1) + 1) * 4;
+    if (values > 0 && LargeTableForShortFile(stream, table_bytes, 2 * values - 1)) {
+        *error = FileFault(kOp, name, in.item_line(),
+                           "the file is too short for " + std::to_string(n) + " points");
         return nullptr;
     }
     DistanceMatrixPtr table(CreateDistanceMatrix(n));
@@ -190,7 +225,16 @@ DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error) 
     return table.release();
 }
 
-bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error) {
+}  // namespace
+
+DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error) {
+    return WithoutThrowing<DistanceMatrix>("ReadMatrix", error, nullptr,
+                                   [&] { return ReadMatrixBody(count, name, error); });
+}
+
+namespace {
+
+bool WriteMatrixBody(const int32_t* matrix, const char* name, std::string* error) {
     std::string unwanted_error;
     if (error == nullptr) error = &unwanted_error;
     TextStream stream = TextStream::OpenOutput(name);
@@ -214,6 +258,13 @@ bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error) {
+    return WithoutThrowing<bool>("WriteMatrix", error, false,
+                                   [&] { return WriteMatrixBody(matrix, name, error); });
 }
 
 int32_t IntCeilDistance(const PointEntry* points, int32_t i, int32_t j) {

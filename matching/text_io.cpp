@@ -1,6 +1,7 @@
 #include "matching/text_io.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,6 +21,14 @@ bool TableFitsInMemory(uint64_t count, uint64_t size) {
         physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
     }
     return bytes <= physical;
+}
+
+bool LargeTableForShortFile(const TextStream& stream, uint64_t table_bytes, uint64_t min_bytes) {
+    constexpr uint64_t kLargeTable = uint64_t{16} << 20;
+    struct stat info;
+    if (table_bytes < kLargeTable || !stream.is_named() || stream.file() == nullptr) return false;
+    if (fstat(fileno(stream.file()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return static_cast<uint64_t>(info.st_size) < min_bytes;
 }
 
 void AdviseHugePages(void* table, size_t bytes) {

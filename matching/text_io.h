@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace talvisk {
@@ -18,6 +19,14 @@ bool TableFitsInMemory(uint64_t count, uint64_t size);
 // tables read at random (vertex entries, edge blocks) then cost far fewer page faults and
 // translation misses. Only a hint; small tables and systems without it are left alone.
 void AdviseHugePages(void* table, size_t bytes);
+
+class TextStream;
+
+// Whether a table of table_bytes is large (16 MiB or more) and stream a named regular file of
+// fewer than min_bytes bytes, too short for the records the table is for. Readers refuse such a
+// header before they take the table, so that a tiny file cannot make them fill gigabytes first;
+// small tables, pipes and the standard streams are left to the reading itself.
+bool LargeTableForShortFile(const TextStream& stream, uint64_t table_bytes, uint64_t min_bytes);
 
 // A file opened by name, or the process's standard stream for an empty (or null) name; only a
 // named file is closed.
@@ -158,6 +167,24 @@ class TextWriter {
     size_t used_ = 0;
     bool failed_ = false;
 };
+
+// Runs a reader's or writer's body so that running out of memory, even while the failure's
+// own message is being built, gives the caller a plain failure instead of an exception.
+template <typename Result, typename Body>
+Result WithoutThrowing(const char* op, std::string* error, Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            try {
+                *error = std::string(op) + ": out of memory\n";
+            } catch (const std::bad_alloc&) {
+                error->clear();
+            }
+        }
+        return failure;
+    }
+}
 
 }  // namespace talvisk
 

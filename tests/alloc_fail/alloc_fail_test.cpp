@@ -369,7 +369,7 @@ TEST_F(AllocFail, Matching) {
 // The readers build their error message after the fault: when that message's own memory is
 // refused, std::bad_alloc leaves the reader instead of a null result with a reason. The sweeps
 // above tolerate this (and still require that nothing leaks); these cases show it.
-TEST_F(AllocFail, OpenFaultReaderMessageMemory) {
+TEST_F(AllocFail, ReaderMessageMemory) {
     const std::string graph = File("short.u", "4 3 U\n2 1 0 0\n2 1\n");
     const std::string points = File("short.e", "3 E\n0 0\nx 1\n");
     const std::string table = File("short.m", "3 M\n1\n");

@@ -166,8 +166,10 @@ TEST(GraphFile, MalformedFilesAreRefusedWithFileAndLine) {
          "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
         {"1 0 U\n0 0 -99999999999999999999 0\n",
          "ReadGraph: file %s, line 2: a number is out of the 32-bit range\n"},
-        {"1000000 0 U\n1 0 0 0\n2 1\n",  // a large table, released again
+        {"500000 0 U\n1 0 0 0\n2 1\n",  // a table taken, released again
          "ReadGraph: file %s, line 3: the file ends early\n"},
+        {"1000000 0 U\n1 0 0 0\n2 1\n",  // a large table is not even taken
+         "ReadGraph: file %s, line 1: the file is too short for 1000000 vertices\n"},
     };
     int index = 0;
     for (const Case& c : cases) {

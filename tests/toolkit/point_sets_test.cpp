@@ -191,9 +191,9 @@ TEST(PointAndMatrixFiles, FaultsAreReportedWithTheirMessages) {
         {kMatrix, "3 M\n1 2\n9999999999\n",
          "ReadMatrix: file %s, line 3: a number is out of the 32-bit range\n"},
         {kMatrix, "2147483647 M\n",
-         "ReadMatrix: file %s, line 1: not enough memory for a table of 2147483647 points\n"},
+         "ReadMatrix: file %s, line 1: the file is too short for 2147483647 points\n"},
         {kMatrix, "1000000 M\n",
-         "ReadMatrix: file %s, line 1: not enough memory for a table of 1000000 points\n"},
+         "ReadMatrix: file %s, line 1: the file is too short for 1000000 points\n"},
     };
     int index = 0;
     for (const Case& c : cases) {
