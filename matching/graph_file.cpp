@@ -73,9 +73,7 @@ std::string Opened(const char* op, const char* name) {
 namespace {
 
 Graph ReadGraphBody(int32_t* count, const char* name, std::string* error) {
-    std::string unwanted_error;
     int32_t unwanted_count = 0;
-    if (error == nullptr) error = &unwanted_error;
     if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
     if (stream.file() == nullptr) {
@@ -156,15 +154,14 @@ Graph ReadGraphBody(int32_t* count, const char* name, std::string* error) {
 }  // namespace
 
 Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
-    return WithoutThrowing<Graph>("ReadGraph", error, nullptr,
-                                   [&] { return ReadGraphBody(count, name, error); });
+    return WithoutThrowing<Graph>("ReadGraph", error, nullptr, [&](std::string* message) {
+        return ReadGraphBody(count, name, message);
+    });
 }
 
 namespace {
 
 bool WriteGraphBody(const Vertex* g, const char* name, std::string* error) {
-    std::string unwanted_error;
-    if (error == nullptr) error = &unwanted_error;
     TextStream stream = TextStream::OpenOutput(name);
     if (stream.file() == nullptr) {
         *error = Opened("WriteGraph", name);
@@ -205,8 +202,9 @@ bool WriteGraphBody(const Vertex* g, const char* name, std::string* error) {
 }  // namespace
 
 bool WriteGraph(const Vertex* g, const char* name, std::string* error) {
-    return WithoutThrowing<bool>("WriteGraph", error, false,
-                                   [&] { return WriteGraphBody(g, name, error); });
+    return WithoutThrowing<bool>("WriteGraph", error, false, [&](std::string* message) {
+        return WriteGraphBody(g, name, message);
+    });
 }
 
 }  // namespace talvisk

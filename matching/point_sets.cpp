@@ -98,9 +98,7 @@ namespace {
 
 PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error) {
     static const char* const kOp = "ReadEuclid";
-    std::string unwanted_error;
     int32_t unwanted_count = 0;
-    if (error == nullptr) error = &unwanted_error;
     if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
     if (stream.file() == nullptr) {
@@ -138,15 +136,14 @@ PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error) {
 }  // namespace
 
 PointSet ReadEuclid(int32_t* count, const char* name, std::string* error) {
-    return WithoutThrowing<PointSet>("ReadEuclid", error, nullptr,
-                                   [&] { return ReadEuclidBody(count, name, error); });
+    return WithoutThrowing<PointSet>("ReadEuclid", error, nullptr, [&](std::string* message) {
+        return ReadEuclidBody(count, name, message);
+    });
 }
 
 namespace {
 
 bool WriteEuclidBody(const PointEntry* points, const char* name, std::string* error) {
-    std::string unwanted_error;
-    if (error == nullptr) error = &unwanted_error;
     TextStream stream = TextStream::OpenOutput(name);
     if (stream.file() == nullptr) {
         *error = Whole("WriteEuclid", name, " can't be opened\n");
@@ -172,17 +169,16 @@ bool WriteEuclidBody(const PointEntry* points, const char* name, std::string* er
 }  // namespace
 
 bool WriteEuclid(const PointEntry* points, const char* name, std::string* error) {
-    return WithoutThrowing<bool>("WriteEuclid", error, false,
-                                   [&] { return WriteEuclidBody(points, name, error); });
+    return WithoutThrowing<bool>("WriteEuclid", error, false, [&](std::string* message) {
+        return WriteEuclidBody(points, name, message);
+    });
 }
 
 namespace {
 
 DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* error) {
     static const char* const kOp = "ReadMatrix";
-    std::string unwanted_error;
     int32_t unwanted_count = 0;
-    if (error == nullptr) error = &unwanted_error;
     if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
     if (stream.file() == nullptr) {
@@ -196,7 +192,8 @@ DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* err
     }
     // The n(n-1)/2 values need at least two bytes each, a blank or line break included.
     const uint64_t values = static_cast<uint64_t>(n) * static_cast<uint64_t>(n > 0 ? n - 1 : 0) / 2;
-    const uint64_t table_bytes = (static_cast<uint64_t>(n) * (static_cast<uint64_t>(n) + 1) + 1) * 4;
+    const uint64_t table_bytes =
+        (static_cast<uint64_t>(n) * (static_cast<uint64_t>(n) + 1) + 1) * 4;
     if (values > 0 && LargeTableForShortFile(stream, table_bytes, 2 * values - 1)) {
         *error = FileFault(kOp, name, in.item_line(),
                            "the file is too short for " + std::to_string(n) + " points");
@@ -228,15 +225,14 @@ DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* err
 }  // namespace
 
 DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error) {
-    return WithoutThrowing<DistanceMatrix>("ReadMatrix", error, nullptr,
-                                   [&] { return ReadMatrixBody(count, name, error); });
+    return WithoutThrowing<DistanceMatrix>("ReadMatrix", error, nullptr, [&](std::string* message) {
+        return ReadMatrixBody(count, name, message);
+    });
 }
 
 namespace {
 
 bool WriteMatrixBody(const int32_t* matrix, const char* name, std::string* error) {
-    std::string unwanted_error;
-    if (error == nullptr) error = &unwanted_error;
     TextStream stream = TextStream::OpenOutput(name);
     if (stream.file() == nullptr) {
         *error = Whole("WriteMatrix", name, " can't be opened\n");
@@ -263,8 +259,9 @@ bool WriteMatrixBody(const int32_t* matrix, const char* name, std::string* error
 }  // namespace
 
 bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error) {
-    return WithoutThrowing<bool>("WriteMatrix", error, false,
-                                   [&] { return WriteMatrixBody(matrix, name, error); });
+    return WithoutThrowing<bool>("WriteMatrix", error, false, [&](std::string* message) {
+        return WriteMatrixBody(matrix, name, message);
+    });
 }
 
 int32_t IntCeilDistance(const PointEntry* points, int32_t i, int32_t j) {

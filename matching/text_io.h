@@ -168,19 +168,20 @@ class TextWriter {
     bool failed_ = false;
 };
 
-// Runs a reader's or writer's body so that running out of memory, even while the failure's
-// own message is being built, gives the caller a plain failure instead of an exception.
+// Runs a reader's or writer's body with a place for its failure's message (the caller's, or a
+// scratch one when the caller passed none), so that running out of memory, even while that
+// message is being built, gives the caller a plain failure instead of an exception.
 template <typename Result, typename Body>
 Result WithoutThrowing(const char* op, std::string* error, Result failure, Body&& body) noexcept {
+    std::string scratch;
+    std::string* message = error != nullptr ? error : &scratch;
     try {
-        return body();
+        return body(message);
     } catch (const std::bad_alloc&) {
-        if (error != nullptr) {
-            try {
-                *error = std::string(op) + ": out of memory\n";
-            } catch (const std::bad_alloc&) {
-                error->clear();
-            }
+        try {
+            *message = std::string(op) + ": out of memory\n";
+        } catch (const std::bad_alloc&) {
+            message->clear();
         }
         return failure;
     }
