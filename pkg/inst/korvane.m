@@ -125,11 +125,11 @@
 ## @headitem number @tab type @tab meaning (default)
 ## @item 1035 @tab int @tab screen indicator, 0/1 (0; @var{verbose} sets 1)
 ## @item 1039 @tab double @tab time limit in seconds, wall clock (none)
-## @item 1067 @tab int @tab threads, 0 = automatic (0; 0 and 1 run serial)
+## @item 1067 @tab int @tab threads: N > 1 runs N threads, 0 and 1 run serial (0)
 ## @item 2009 @tab double @tab relative MIP gap (1e-4)
 ## @item 2008 @tab double @tab absolute MIP gap (1e-6)
-## @item 2017 @tab int @tab node limit (2100000000)
-## @item 2015 @tab int @tab integer-solution limit (2100000000)
+## @item 2017 @tab int @tab node limit (none: 2100000000)
+## @item 2015 @tab int @tab integer-solution limit (none: 2100000000)
 ## @item 2010 @tab double @tab integrality tolerance, 0 to 0.5 (1e-5)
 ## @item 1016 @tab double @tab feasibility tolerance, 1e-9 to 0.1 (1e-6)
 ## @item 1014 @tab double @tab optimality tolerance, 1e-9 to 0.1 (1e-6)
@@ -138,7 +138,7 @@
 ## @item 1124 @tab int @tab random seed, 0 = the solver's own (0)
 ## @item 2012 @tab int @tab MIP display level 0-5, with the log on (2)
 ## @item 1030 @tab int @tab presolve on/off (1)
-## @item 1020 @tab int @tab simplex iteration limit (2100000000)
+## @item 1020 @tab int @tab simplex iteration limit (none: 2100000000)
 ## @end multitable
 ##
 ## @noindent
