@@ -1,5 +1,7 @@
 #include "mps/mps_model.h"
 
+#include "mps/child_process.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <new>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace mps {
 namespace {
@@ -629,12 +632,99 @@ std::string aboutFile(std::string message, const FilteredCopy& copy, const std::
     return message.substr(0, from) + std::to_string(copy.fileLine(line)) + message.substr(to);
 }
 
-bool readResolved(const std::string& path, MpsModel& model, std::string& error) {
-    FileScan scan;
-    if (!scanFile(path, scan, error)) return false;
-    FilteredCopy copy;
-    if (!copy.write(path, scan, error)) return false;
+// The model travels from the reading child to the caller as plain bytes.
+class Packer {
+public:
+    void number(double v) { raw(&v, sizeof v); }
+    void integer(int64_t v) { raw(&v, sizeof v); }
+    void text(const std::string& t) {
+        integer(static_cast<int64_t>(t.size()));
+        out_.append(t);
+    }
+    template <typename T>
+    void list(const std::vector<T>& v) {
+        integer(static_cast<int64_t>(v.size()));
+        raw(v.data(), v.size() * sizeof(T));
+    }
+    std::string take() { return std::move(out_); }
 
+private:
+    void raw(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+    std::string out_;
+};
+
+class Unpacker {
+public:
+    explicit Unpacker(const std::string& in) : in_(in) {}
+    bool number(double& v) { return raw(&v, sizeof v); }
+    bool integer(int64_t& v) { return raw(&v, sizeof v); }
+    bool text(std::string& t) {
+        int64_t n = 0;
+        if (!integer(n) || n < 0 || static_cast<uint64_t>(n) > in_.size() - pos_) return false;
+        t.assign(in_, pos_, static_cast<size_t>(n));
+        pos_ += static_cast<size_t>(n);
+        return true;
+    }
+    template <typename T>
+    bool list(std::vector<T>& v) {
+        int64_t n = 0;
+        if (!integer(n) || n < 0 || static_cast<uint64_t>(n) > (in_.size() - pos_) / sizeof(T))
+            return false;
+        v.resize(static_cast<size_t>(n));
+        return raw(v.data(), v.size() * sizeof(T));
+    }
+    bool done() const { return pos_ == in_.size(); }
+
+private:
+    bool raw(void* p, size_t n) {
+        if (n > in_.size() - pos_) return false;
+        if (n > 0) std::memcpy(p, in_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    const std::string& in_;
+    size_t pos_ = 0;
+};
+
+std::string packRead(bool ok, const MpsModel& m, const std::string& error) {
+    Packer p;
+    p.integer(ok ? 1 : 0);
+    p.text(error);
+    p.text(m.name);
+    p.integer(m.sense);
+    p.integer(m.nrows);
+    p.integer(m.ncols);
+    p.list(m.c);
+    p.list(m.colStart);
+    p.list(m.rowIndex);
+    p.list(m.value);
+    p.list(m.b);
+    p.text(m.ctype);
+    p.list(m.lb);
+    p.list(m.ub);
+    p.list(m.rangevar);
+    p.text(m.vartype);
+    p.number(m.objectiveConstant);
+    return p.take();
+}
+
+bool unpackRead(const std::string& bytes, bool& ok, MpsModel& m, std::string& error) {
+    Unpacker u(bytes);
+    int64_t flag = 0, sense = 0;
+    const bool whole = u.integer(flag) && u.text(error) && u.text(m.name) && u.integer(sense) &&
+                       u.integer(m.nrows) && u.integer(m.ncols) && u.list(m.c) &&
+                       u.list(m.colStart) && u.list(m.rowIndex) && u.list(m.value) &&
+                       u.list(m.b) && u.text(m.ctype) && u.list(m.lb) && u.list(m.ub) &&
+                       u.list(m.rangevar) && u.text(m.vartype) && u.number(m.objectiveConstant) &&
+                       u.done();
+    ok = flag == 1;
+    m.sense = static_cast<int>(sense);
+    return whole;
+}
+
+// CoinMpsIO's part of the reading: the checked copy of the file into model.
+bool readWithCoinMpsIO(const FilteredCopy& copy, const std::string& path, const FileScan& scan,
+                       MpsModel& model, std::string& error) {
     CapturingHandler handler;
     CoinMpsIO io;
     io.passInMessageHandler(&handler);
@@ -658,6 +748,42 @@ bool readResolved(const std::string& path, MpsModel& model, std::string& error) 
         return false;
     }
     return copyModel(io, path, scan.sense, model, error);
+}
+
+bool readResolved(const std::string& path, MpsModel& model, std::string& error) {
+    FileScan scan;
+    if (!scanFile(path, scan, error)) return false;
+    FilteredCopy copy;
+    if (!copy.write(path, scan, error)) return false;
+
+    // CoinMpsIO still crashes on some malformed files that the checks above let through; it
+    // reads in a child process, so such a file ends the child and not the host.
+    ChildOutcome child = runInChild([&] {
+        MpsModel read;
+        std::string why;
+        bool ok = false;
+        try {
+            ok = readWithCoinMpsIO(copy, path, scan, read, why);
+        } catch (const CoinError& e) {
+            why = quoted(path) + ": " + e.message();
+        } catch (const std::bad_alloc&) {
+            why = quoted(path) + ": out of memory";
+        } catch (const std::exception& e) {
+            why = quoted(path) + ": " + e.what();
+        }
+        return packRead(ok, read, why);
+    });
+    if (!child.finished) {
+        error = quoted(path) + " could not be read: the MPS reader failed on it (" +
+                child.failure + ")";
+        return false;
+    }
+    bool ok = false;
+    if (!unpackRead(child.result, ok, model, error)) {
+        error = quoted(path) + " could not be read: the MPS reader's result was incomplete";
+        return false;
+    }
+    return ok;
 }
 
 }  // namespace

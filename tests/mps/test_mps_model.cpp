@@ -452,6 +452,22 @@ TEST(MpsFaults, AFileThatDoesNotBeginWithNameIsRefused) {
     }
 }
 
+// CoinMpsIO crashes on this file (a MARKER line full of NUL bytes, found by fuzzing): the crash
+// ends the reading child, and the caller gets a reason and an empty model.
+TEST(MpsFaults, ACrashOfTheReaderEndsWithAReason) {
+    std::ifstream in(FUZZ_CORPUS_DIR "/mps_file/coinmpsio_nul_marker_crash.mps", std::ios::binary);
+    ASSERT_TRUE(in) << "fuzz seed missing";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScratchDir dir;
+    MpsModel m;
+    std::string error;
+    EXPECT_FALSE(readMpsModel(dir.write("crash.mps", bytes), m, error));
+    EXPECT_NE(error.find("the MPS reader failed on it (it stopped on signal"), std::string::npos)
+        << error;
+    EXPECT_EQ(m.ncols, 0);
+    EXPECT_TRUE(m.c.empty());
+}
+
 // Files refused on the paths where CoinMpsIO used to leak 12-76 kB a call: the heap in use
 // stays where it was after the first round. (Under AddressSanitizer mallinfo2 reports nothing
 // and LeakSanitizer checks the same at exit.)
