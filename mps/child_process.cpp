@@ -1,5 +1,6 @@
 #include "mps/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -29,6 +30,12 @@ bool writeAll(int fd, const char* data, size_t size) {
 void childMain(int fd, const std::function<std::string()>& work) {
     // The host's own crash handlers would report the child's crash as the host's.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, SIG_DFL);
+    // The child speaks only through its pipe: what the work prints goes nowhere.
+    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devnull >= 0) {
+        dup2(devnull, STDOUT_FILENO);
+        close(devnull);
+    }
     std::string result;
     try {
         result = work();

@@ -14,7 +14,8 @@ struct ChildOutcome {
     std::string failure;    // otherwise: how the child ended (or why none could be started)
 };
 
-// Calls work in a child process; the bytes it returns become outcome.result in the caller.
+// Calls work in a child process whose standard output goes nowhere; the bytes it returns
+// become outcome.result in the caller.
 ChildOutcome runInChild(const std::function<std::string()>& work);
 
 }  // namespace mps

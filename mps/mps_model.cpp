@@ -435,34 +435,6 @@ class FilteredCopy {
     long insertedAt_ = 0;
 };
 
-// While alive, file descriptor 1 points at /dev/null: CoinMpsIO prints a few faults (a
-// repeated row or column name) straight to standard output, past its message handler.
-class SilencedStdout {
-  public:
-    SilencedStdout() {
-        std::fflush(stdout);
-        const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (devnull < 0) return;
-        saved_ = ::dup(1);
-        if (saved_ >= 0 && ::dup2(devnull, 1) < 0) {
-            ::close(saved_);
-            saved_ = -1;
-        }
-        ::close(devnull);
-    }
-    ~SilencedStdout() {
-        if (saved_ < 0) return;
-        std::fflush(stdout);  // what the reader left in the buffer belongs to the silence
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-    SilencedStdout(const SilencedStdout&) = delete;
-    SilencedStdout& operator=(const SilencedStdout&) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
 // The file itself, or the file with ".gz" added when only that exists.
 bool resolvePath(const std::string& filename, std::string& path, std::string& error) {
     if (filename.empty()) {
@@ -731,11 +703,9 @@ bool readWithCoinMpsIO(const FilteredCopy& copy, const std::string& path, const 
     // CoinMpsIO's own infinity stays at its default: set to 1e30 it turns a G row whose rhs
     // is -1e30 into a row >= 0. Values are mapped to +-Inf afterwards instead.
     // An empty extension keeps CoinMpsIO from adding ".mps" to the name.
-    int rc = 0;
-    {
-        SilencedStdout silence;
-        rc = io.readMps(copy.path().c_str(), "");
-    }
+    // What CoinMpsIO prints past its handler (a repeated name) goes nowhere: it reads in a
+    // child process whose standard output is closed off.
+    const int rc = io.readMps(copy.path().c_str(), "");
     if (rc != 0) {
         std::string what = handler.first().empty() ? std::string("not a readable MPS file")
                                                    : aboutFile(handler.first(), copy, path);
