@@ -10,6 +10,7 @@
 
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
+#include "tests/solver_run/scratch_run.h"
 #include "host/host_api.h"
 #include "tests/testhost/test_host.h"
 
@@ -37,25 +38,7 @@ std::vector<Array> knapsackInputs(double verbose = 0) {
     return in;
 }
 
-class KorvaneSolve : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvane_solve_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        cpxClearFaults();
-        EXPECT_EQ(CPXopenenvcount(), 0);
-        EXPECT_EQ(CPXopenprobcount(), 0);
-        EXPECT_EQ(chdir(cwd_), 0);
-        EXPECT_EQ(std::system(("rm -rf " + dir_).c_str()), 0);
-    }
-    std::string dir_;
-    char cwd_[PATH_MAX];
-};
+class KorvaneSolve : public solvertest::ScratchRun {};
 
 TEST_F(KorvaneSolve, SolvesThroughTheEntryPoint) {
     testhost::CallResult r = testhost::call(mexFunction, 5, knapsackInputs());

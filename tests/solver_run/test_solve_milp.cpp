@@ -11,6 +11,7 @@
 
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
+#include "tests/solver_run/scratch_run.h"
 #include "milp/solve_milp.h"
 #include "tests/solver_run/milp_fixture.h"
 
@@ -23,28 +24,7 @@ bool exists(const char* path) {
     return stat(path, &st) == 0;
 }
 
-// Each test runs in a scratch folder of its own (the run writes its model files to the
-// current directory) and must leave no environment or problem open.
-class SolveMilp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/solve_milp_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        cpxClearFaults();
-        EXPECT_EQ(CPXopenenvcount(), 0);
-        EXPECT_EQ(CPXopenprobcount(), 0);
-        EXPECT_EQ(chdir(cwd_), 0);
-        std::string rm = "rm -rf " + dir_;
-        EXPECT_EQ(std::system(rm.c_str()), 0);
-    }
-    std::string dir_;
-    char cwd_[PATH_MAX];
-};
+class SolveMilp : public solvertest::ScratchRun {};
 
 enum Outputs { None = 0, Status = 1, Objval = 2, X = 4, Slack = 8, Iter = 16, All = 31 };
 
