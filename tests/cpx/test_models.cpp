@@ -236,31 +236,33 @@ DenseModel marketSplit(int m, int n, unsigned seed) {
     return d;
 }
 
-TEST(Limits, NodeLimitStopsTheSearch) {
-    Session s;
-    ASSERT_EQ(marketSplit(4, 30, 7).load(s.env, s.lp), 0);
-    ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_NODELIM, 1), 0);
-    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
-    int status = CPXgetstat(s.env, s.lp);
-    EXPECT_TRUE(status == 105 || status == 106) << status;
-}
-
-TEST(Limits, TimeLimitStopsTheSearch) {
-    Session s;
-    ASSERT_EQ(marketSplit(5, 40, 11).load(s.env, s.lp), 0);
-    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 0.2), 0);
-    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
-    int status = CPXgetstat(s.env, s.lp);
-    EXPECT_TRUE(status == 107 || status == 108) << status;
-}
-
-TEST(Limits, WideGapGivesOptimalWithinTolerance) {
-    Session s;
-    ASSERT_EQ(marketSplit(4, 30, 7).load(s.env, s.lp), 0);
-    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_EPAGAP, 1e9), 0);
-    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
-    int status = CPXgetstat(s.env, s.lp);
-    EXPECT_TRUE(status == 101 || status == 102) << status;
+// Each limit ends the search with its own pair of statuses (with / without an integer point).
+TEST(Limits, EachLimitEndsTheSearchWithItsStatus) {
+    struct Row {
+        const char* what;
+        int rows, cols, seed;  // the market-split model
+        int param;
+        bool isDouble;
+        double value;
+        int status1, status2;
+    };
+    const Row rows[] = {
+        {"node limit", 4, 30, 7, CPX_PARAM_NODELIM, false, 1, 105, 106},
+        {"time limit", 5, 40, 11, CPX_PARAM_TILIM, true, 0.2, 107, 108},
+        {"wide absolute gap", 4, 30, 7, CPX_PARAM_EPAGAP, true, 1e9, 101, 102},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Session s;
+        ASSERT_EQ(marketSplit(r.rows, r.cols, r.seed).load(s.env, s.lp), 0);
+        if (r.isDouble)
+            ASSERT_EQ(CPXsetdblparam(s.env, r.param, r.value), 0);
+        else
+            ASSERT_EQ(CPXsetintparam(s.env, r.param, static_cast<int>(r.value)), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        int status = CPXgetstat(s.env, s.lp);
+        EXPECT_TRUE(status == r.status1 || status == r.status2) << status;
+    }
 }
 
 TEST(Start, PartialStartIsAcceptedAndStillOptimal) {
