@@ -8,4 +8,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 octave-cli --no-gui --norc --quiet --no-history \
-  --eval "addpath('$root/build/mex'); addpath('$root/examples'); demo"
+  --eval "addpath('$root/build/mex'); addpath('$root/examples'); run_examples"

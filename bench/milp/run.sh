@@ -16,7 +16,7 @@ main() {
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-data=${SHARED_DATA:-$root/../shared/data}/miplib
+data=${MIPLIB_DIR:-$root/tests/data/miplib}
 
 mode=quick
 [[ $# -gt 0 && $1 != --* ]] && { mode=$1; shift; }

@@ -421,7 +421,7 @@ TEST(Degenerate, NoColumnsAndNoRows) {
 TEST(Miplib, Khb05250ReachesItsOptimum) {
     CoinMpsIO io;
     io.messageHandler()->setLogLevel(0);
-    ASSERT_EQ(io.readMps(SHARED_DATA "/miplib/khb05250.mps.gz", ""), 0);
+    ASSERT_EQ(io.readMps(TEST_DATA "/miplib/khb05250.mps.gz", ""), 0);
     const int n = io.getNumCols(), m = io.getNumRows();
     const CoinPackedMatrix& a = *io.getMatrixByCol();
     std::vector<int> beg(a.getVectorStarts(), a.getVectorStarts() + n);

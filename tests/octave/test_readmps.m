@@ -62,9 +62,9 @@ assert(x, [1; 7; 6; 7; 1], 1e-9);
 assert(f, -8, 1e-9);
 
 % A gzip-compressed MIPLIB model, solved to its published objective.
-data = getenv('SHARED_DATA');
+data = getenv('TEST_DATA');
 if isempty(data)
-  data = fullfile(fileparts(mfilename('fullpath')), '..', '..', '..', 'shared', 'data');
+  data = fullfile(fileparts(mfilename('fullpath')), '..', 'data');
 end
 args = readmps(fullfile(data, 'miplib', 'p0033.mps.gz'));
 assert(isequal(size(args{3}), [16 33]) && all(args{9} == 'B'));

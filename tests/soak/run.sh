@@ -21,7 +21,7 @@ head -c 1G /dev/urandom > "$work/random.bin"
 { printf '1 0 U\n2000000000 0 0 0\n'; head -c 1G < <(yes '0 0'); } > "$work/numbers.u"
 
 cd "$work"
-SHARED_DATA=${SHARED_DATA:-$root/../shared/data} \
+TEST_DATA=$root/tests/data \
 octave-cli --no-gui --norc --quiet --no-history --eval "
   addpath('$build/mex'); addpath('$root/tests/soak');
   t = tic; soak_korvane($calls); printf('%.1f s\n', toc(t));

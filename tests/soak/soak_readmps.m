@@ -1,6 +1,6 @@
 % calls readmps calls in this session (some also solving the model read through korvane),
 % valid and invalid files mixed, with the resident memory sampled. Returns the samples (kB).
-% A MIPLIB model is added from $SHARED_DATA/miplib when it is set. The refused files include
+% A MIPLIB model is added from $TEST_DATA/miplib when it is set. The refused files include
 % those on which CoinMpsIO leaked 12-76 kB a call (16 MB over 1,000 calls) and those it read
 % as an empty model.
 function samples = soak_readmps(calls)
@@ -27,7 +27,7 @@ function samples = soak_readmps(calls)
     @() soak_expect_error(@() readmps(), ''), ...
     @() soak_expect_error(@() readmps(3), ''), ...
   };
-  data = getenv('SHARED_DATA');
+  data = getenv('TEST_DATA');
   if ~isempty(data) && exist(fullfile(data, 'miplib', 'flugpl.mps.gz'), 'file')
     model = fullfile(data, 'miplib', 'flugpl.mps.gz');
     cases{end + 1} = @() assert(size(readmps(model){3}), [18 18]);

@@ -1,8 +1,8 @@
-% The main job's demo: a production plan solved with korvane, a model read from an MPS file
-% with readmps and solved, and a maximum-cardinality matching with talvisk.
+% Runs the three examples in turn: a production plan solved with korvane, a model read from an
+% MPS file with readmps and solved, and a maximum-cardinality matching with talvisk.
 %
-% Run: octave examples/demo.m (after a build), or `demo` with examples/ and the plug-ins on
-% the path, as scripts/demo.sh does.
+% Run: octave examples/run_examples.m (after a build), or `run_examples` with examples/ and the
+% plug-ins on the path, as scripts/demo.sh does.
 
 demo_dir = fileparts (mfilename ('fullpath'));
 if (exist ('korvane') ~= 3 || exist ('talvisk') ~= 3 || exist ('readmps') ~= 3)
@@ -17,4 +17,4 @@ for demo_k = 1:rows (demo_parts)
   printf ('\n== %s: %s ==\n\n', demo_parts{demo_k, 1}, demo_parts{demo_k, 2});
   run (fullfile (demo_dir, [demo_parts{demo_k, 1} '.m']));
 end
-printf ('\ndemo finished\n');
+printf ('\nall examples finished\n');
