@@ -1,6 +1,6 @@
 #include "mps/mps_model.h"
 
-#include "mps/child_process.h"
+#include "process/child_process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace mps {
+
+using proc::ChildOutcome;
+using proc::runInChild;
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
