@@ -88,10 +88,18 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);      // the cell takes ownership
 void mxDestroyArray(mxArray* a);
 
-// Console and messages. mexErrMsgTxt ends the call: nothing after it runs.
+// Console and messages. mexErrMsgTxt and mexErrMsgIdAndTxt end the call: nothing after them
+// runs. The IdAndTxt forms take a printf-style format and give the message an identifier
+// ("korvane:PTYPE"): Octave's err.identifier, and what warning('off', id) silences. Octave
+// puts the plug-in's name and ": " before the text of every error and of an identified
+// warning (not of a mexWarnMsgTxt warning).
 int mexPrintf(const char* format, ...);
 void mexWarnMsgTxt(const char* text);
 [[noreturn]] void mexErrMsgTxt(const char* text);
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void mexErrMsgIdAndTxt(const char* id, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Called when the host unloads the plug-in.
 int mexAtExit(void (*fn)(void));

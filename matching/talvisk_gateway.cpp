@@ -1,5 +1,9 @@
 // talvisk(NAME, N): reads the U graph file NAME (empty: standard input), returns the N-by-1
 // vector of mates (0 for an unmatched vertex) and writes the pairs to output.txt.
+//
+// Identifiers: errors talvisk:nargin, talvisk:N, talvisk:readFailed (the graph file cannot be
+// read), talvisk:matchingFailed, talvisk:outOfMemory; warnings talvisk:nameTruncated,
+// talvisk:shortN, talvisk:outputFile.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +17,10 @@
 namespace {
 
 const char kTruncated[] = "Not enough space.  String is truncated.";
+
+// The text goes through "%s", so that a '%' in a file name stays as it is.
+[[noreturn]] void Fail(const char* id, const char* text) { mexErrMsgIdAndTxt(id, "%s", text); }
+void Warn(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
 
 // Appends the decimal digits of a non-negative value.
 char* PutCount(char* at, int32_t value) {
@@ -54,15 +62,18 @@ bool WriteMates(std::FILE* file, const int32_t* mate, int32_t n) {
     return std::fwrite(block, 1, rest, file) == rest && ok;
 }
 
-// Fills out (length elements) with the mates and writes output.txt. False, with *error set,
-// when the graph cannot be read or matched; the host is told only after everything is released.
-bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* error) {
+// Fills out (length elements) with the mates and writes output.txt. False, with *id and *error
+// set, when the graph cannot be read or matched; the host is told only after everything is
+// released.
+bool MatchGraphFile(const char* name, double* out, int32_t length, const char** id,
+                    std::string* error) {
     int32_t n = 0;
     talvisk::GraphPtr graph(talvisk::ReadGraph(&n, name, error));
     if (!graph) {
         while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
             error->pop_back();
         if (error->empty()) *error = std::string("ReadGraph: file ") + name + " can't be read";
+        *id = "talvisk:readFailed";
         return false;
     }
     n = talvisk::VertexCount(graph.get());
@@ -70,6 +81,8 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* 
     talvisk::MateTable mate = talvisk::MaxCardinalityMatching(graph.get(), &fault);
     graph.reset();
     if (!mate) {
+        *id = fault == talvisk::MatchingFault::OutOfMemory ? "talvisk:outOfMemory"
+                                                           : "talvisk:matchingFailed";
         switch (fault) {
             case talvisk::MatchingFault::OutOfMemory:
                 *error = "Not enough memory for the matching.";
@@ -90,17 +103,18 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* 
         const std::string note = "The graph has " + std::to_string(n) +
                                  " vertices but N is " + std::to_string(length) +
                                  "; only the first N mates are returned (output.txt lists all).";
-        mexWarnMsgTxt(note.c_str());
+        Warn("talvisk:shortN", note.c_str());
     }
 
     std::FILE* file = std::fopen("output.txt", "w+");
     if (file == nullptr) {
-        mexWarnMsgTxt("output.txt can't be opened; the mates are returned but not written.");
+        Warn("talvisk:outputFile",
+             "output.txt can't be opened; the mates are returned but not written.");
         return true;
     }
     const bool written = WriteMates(file, mate.get(), n) && !std::ferror(file);
     if (std::fclose(file) != 0 || !written)
-        mexWarnMsgTxt("output.txt could not be written completely.");
+        Warn("talvisk:outputFile", "output.txt could not be written completely.");
     return true;
 }
 
@@ -108,16 +122,17 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, std::string* 
 
 extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     (void)nlhs;
-    if (nrhs < 2) mexErrMsgTxt("Two inputs needed: the graph file's name and the length N.");
+    if (nrhs < 2)
+        Fail("talvisk:nargin", "Two inputs needed: the graph file's name and the length N.");
     const mxArray* length_arg = prhs[1];
     if (length_arg == nullptr || !mxIsNumeric(length_arg) || mxIsComplex(length_arg) ||
         mxGetNumberOfElements(length_arg) != 1)
-        mexErrMsgTxt("N must be a real numeric scalar.");
+        Fail("talvisk:N", "N must be a real numeric scalar.");
     const double requested = mxGetScalar(length_arg);
-    if (!std::isfinite(requested)) mexErrMsgTxt("N must be finite.");
+    if (!std::isfinite(requested)) Fail("talvisk:N", "N must be finite.");
     const double truncated = std::trunc(requested);
-    if (truncated < 0) mexErrMsgTxt("N must not be negative.");
-    if (truncated > INT32_MAX) mexErrMsgTxt("N is too large.");
+    if (truncated < 0) Fail("talvisk:N", "N must not be negative.");
+    if (truncated > INT32_MAX) Fail("talvisk:N", "N is too large.");
     const int32_t length = static_cast<int32_t>(truncated);
 
     plhs[0] = mxCreateDoubleMatrix(length, 1, mxREAL);
@@ -126,13 +141,14 @@ extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
     const mxArray* name_arg = prhs[0];
     const size_t size = name_arg == nullptr ? 1 : mxGetM(name_arg) * mxGetN(name_arg) + 1;
     auto* name = static_cast<char*>(mxCalloc(size, 1));
-    if (name == nullptr) mexErrMsgTxt("Not enough memory for the file name.");
+    if (name == nullptr) Fail("talvisk:outOfMemory", "Not enough memory for the file name.");
     // An input that cannot be copied leaves the buffer empty, which selects standard input.
     if (name_arg == nullptr || mxGetString(name_arg, name, static_cast<mwSize>(size)) != 0)
-        mexWarnMsgTxt(kTruncated);
+        Warn("talvisk:nameTruncated", kTruncated);
 
+    const char* id = "";
     std::string error;
-    const bool ok = MatchGraphFile(name, out, length, &error);
+    const bool ok = MatchGraphFile(name, out, length, &id, &error);
     mxFree(name);
-    if (!ok) mexErrMsgTxt(error.c_str());
+    if (!ok) Fail(id, error.c_str());
 }

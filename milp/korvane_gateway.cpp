@@ -4,6 +4,11 @@
 // Tests the counts, then every input in argument order (the first fault ends the call), makes
 // the five outputs, fills the defaults, and drives the listing, the packing and the solver run.
 //
+// Every error and warning carries an identifier: korvane:<INPUT> for a fault of that input
+// (korvane:C, korvane:A, ...), and korvane:nargin, korvane:nargout, korvane:outOfMemory,
+// korvane:solverFailed, korvane:noVartype, korvane:noX0, korvane:extraArgs. pkg/inst/korvane.m
+// lists them for the user.
+//
 // Own buffers live in HostBlocks: a successful or solver-failed call releases them all, in a
 // fixed order, before it returns; when an error ends the call, the unwinding releases what was
 // taken so far, so nothing is left for the host to reclaim.
@@ -38,13 +43,56 @@ public:
     void release(void* block) override { mxFree(block); }
 };
 
-[[noreturn]] void fail(const char* text) { mexErrMsgTxt(text); }
+// The text goes through "%s", so that it reaches the user exactly as written here.
+[[noreturn]] void fail(const char* id, const char* text) { mexErrMsgIdAndTxt(id, "%s", text); }
 
 // The messages that carry counts; every count is within 32 bits by the time they are raised.
-[[noreturn]] void fail(const char* format, size_t first, size_t second = 0) {
+[[noreturn]] void fail(const char* id, const char* format, size_t first, size_t second = 0) {
     char text[160];
     std::snprintf(text, sizeof text, format, static_cast<int>(first), static_cast<int>(second));
-    mexErrMsgTxt(text);
+    fail(id, text);
+}
+
+void warn(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
+
+// NaN reaches no solver as a number: the dense packing would drop it from A, CBC would take it
+// as a bound. Infinite costs and coefficients are refused as well; infinite right-hand sides,
+// bounds and ranges stay, as they mean open rows and columns.
+bool refused(double v, bool infinityToo) { return std::isnan(v) || (infinityToo && std::isinf(v)); }
+const char* valueName(double v) { return std::isnan(v) ? "NaN" : v > 0 ? "Inf" : "-Inf"; }
+
+// Ends the call at the first refused entry of a column input, named by its 1-based position.
+void checkEntries(const char* id, const char* name, const double* values, size_t count,
+                  bool infinityToo) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!refused(values[i], infinityToo)) continue;
+        char text[80];
+        std::snprintf(text, sizeof text, "%s(%zu) is %s.", name, i + 1, valueName(values[i]));
+        fail(id, text);
+    }
+}
+
+// The same for A, at (row, column); a sparse A checks the entries it stores, column by column.
+void checkMatrixEntries(const MatrixView& a) {
+    auto refuse = [](size_t row, size_t col, double v) {
+        char text[80];
+        std::snprintf(text, sizeof text, "A(%zu,%zu) is %s.", row + 1, col + 1, valueName(v));
+        fail("korvane:A", text);
+    };
+    const size_t m = static_cast<size_t>(a.rows), n = static_cast<size_t>(a.cols);
+    if (a.sparse()) {
+        for (size_t j = 0; j < n; ++j)
+            for (int64_t p = a.colStarts[j]; p < a.colStarts[j + 1]; ++p)
+                if (refused(a.values[p], true))
+                    refuse(static_cast<size_t>(a.rowIndex[p]), j, a.values[p]);
+        return;
+    }
+    for (size_t e = 0; e < m * n; ++e)
+        if (refused(a.values[e], true)) refuse(e % m, e / m, a.values[e]);
+}
+
+const char* packStatusId(PackStatus status) {
+    return status == PackStatus::NoMemory ? "korvane:outOfMemory" : "korvane:A";
 }
 
 bool isRealScalar(const mxArray* a) {
@@ -61,14 +109,14 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Copies a char column of `count` letters into a buffer of count + 1 and checks every letter.
 // Returns whether any letter is `noted`.
-bool copyLetters(const mxArray* a, size_t count, HostBlock& buffer, const char* allowed,
-                 const char* letterMessage, char noted) {
+bool copyLetters(const mxArray* a, size_t count, HostBlock& buffer, const char* id,
+                 const char* allowed, const char* letterMessage, char noted) {
     char* text = buffer.take<char>(count + 1);
     if (mxGetString(a, text, static_cast<mwSize>(count + 1)) != 0)
-        fail("Could not convert string data.");
+        fail(id, "Could not convert string data.");
     bool seen = false;
     for (size_t i = 0; i < count; ++i) {
-        if (text[i] == '\0' || !std::strchr(allowed, text[i])) fail(letterMessage);
+        if (text[i] == '\0' || !std::strchr(allowed, text[i])) fail(id, letterMessage);
         if (text[i] == noted) seen = true;
     }
     return seen;
@@ -80,7 +128,7 @@ void readParameters(const mxArray* options, const char* name, const char* messag
     const mxArray* field = mxGetField(options, 0, name);
     if (!field || mxGetNumberOfDimensions(field) != 2 || mxGetM(field) == 0) return;
     if (mxGetN(field) != 2 || !host::isRealNumeric(field) || mxGetM(field) > kMaxCount)
-        fail(message);
+        fail("korvane:OPTIONS", message);
     const size_t rows = mxGetM(field);
     const double* data = host::realValues(field, copy);
     count = static_cast<int32_t>(rows);
@@ -118,8 +166,8 @@ struct CallState {
 };
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nrhs < 4) fail("at least 4 input arguments required");
-    if (nlhs > 5) fail("Too many output arguments.");
+    if (nrhs < 4) fail("korvane:nargin", "at least 4 input arguments required");
+    if (nlhs > 5) fail("korvane:nargout", "Too many output arguments.");
 
     auto given = [&](int i) { return nrhs >= i ? prhs[i - 1] : nullptr; };
     auto present = [&](int i) {
@@ -132,29 +180,30 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     HostConsole console;
 
     const mxArray* ptype = prhs[0];
-    if (!isRealScalar(ptype)) fail("PTYPE must be either 1 or -1.");
+    if (!isRealScalar(ptype)) fail("korvane:PTYPE", "PTYPE must be either 1 or -1.");
     const double senseValue = host::realScalar(ptype);
     if (!sameBits(senseValue, 1.0) && !sameBits(senseValue, -1.0))
-        fail("PTYPE must be either 1 or -1.");
+        fail("korvane:PTYPE", "PTYPE must be either 1 or -1.");
     p.sense = static_cast<int32_t>(senseValue);
 
     const mxArray* c = prhs[1];
     if (!host::isRealNumeric(c) || mxGetM(c) < 1 || mxGetN(c) != 1)
-        fail("C must be a real valued column vector.");
-    if (mxGetM(c) > kMaxCount) fail("C has more than 2147483647 rows.");
+        fail("korvane:C", "C must be a real valued column vector.");
+    if (mxGetM(c) > kMaxCount) fail("korvane:C", "C has more than 2147483647 rows.");
     const size_t n = mxGetM(c);
     p.ncols = static_cast<int32_t>(n);
     p.cost = host::realValues(c, s.costCopy);
+    checkEntries("korvane:C", "C", p.cost, n, true);
 
     const mxArray* a = prhs[2];
     if (!a || mxGetM(a) == 0 || mxGetN(a) == 0) {
         console.write("\n Note: If you are trying to solve an unconstrained problem one remedy is");
         console.write("\n to artificially introduce some BIG constraints that will never be active.");
-        fail("\n\n CPLEX requires non-empty constraints!");
+        fail("korvane:A", "\n\n CPLEX requires non-empty constraints!");
     }
-    if (mxGetM(a) > kMaxCount) fail("A has more than 2147483647 rows.");
+    if (mxGetM(a) > kMaxCount) fail("korvane:A", "A has more than 2147483647 rows.");
     if (!host::isRealNumeric(a) || mxGetN(a) != n)
-        fail("A must be a real valued %d by %d matrix.", mxGetM(a), n);
+        fail("korvane:A", "A must be a real valued %d by %d matrix.", mxGetM(a), n);
     const size_t m = mxGetM(a);
     p.nrows = static_cast<int32_t>(m);
     MatrixView matrix;
@@ -162,54 +211,64 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         matrix = MatrixView{static_cast<int64_t>(m), static_cast<int64_t>(n), mxGetPr(a),
                             mxGetJc(a), mxGetIr(a)};
         const PackStatus status = checkMatrix(matrix);
-        if (status != PackStatus::Ok) fail(packStatusMessage(status));
+        if (status != PackStatus::Ok) fail(packStatusId(status), packStatusMessage(status));
     } else {
         matrix = MatrixView::dense(static_cast<int64_t>(m), static_cast<int64_t>(n),
                                    host::realValues(a, s.matrixCopy));
     }
+    checkMatrixEntries(matrix);
 
     const mxArray* b = prhs[3];
-    if (!isRealColumn(b, m)) fail("B must be a real valued %d by 1 column vector.", m);
+    if (!isRealColumn(b, m)) fail("korvane:B", "B must be a real valued %d by 1 column vector.", m);
     p.rhs = host::realValues(b, s.rhsCopy);
+    checkEntries("korvane:B", "B", p.rhs, m, false);
 
     bool rangedRow = false;
     if (present(5)) {
-        if (!isCharColumn(given(5), m)) fail("CTYPE must be a char valued %d by 1 column vector.", m);
-        rangedRow = copyLetters(given(5), m, s.rowsense, "ELGR", "CTYPE must contain only E,L,G,R",
-                                'R');
+        if (!isCharColumn(given(5), m))
+            fail("korvane:CTYPE", "CTYPE must be a char valued %d by 1 column vector.", m);
+        rangedRow = copyLetters(given(5), m, s.rowsense, "korvane:CTYPE", "ELGR",
+                                "CTYPE must contain only E,L,G,R", 'R');
         p.rowsense = s.rowsense.as<char>();
     }
 
     if (present(6)) {
-        if (!isRealColumn(given(6), n)) fail("LB must be a real valued %d by 1 column vector.", n);
+        if (!isRealColumn(given(6), n))
+            fail("korvane:LB", "LB must be a real valued %d by 1 column vector.", n);
         p.lb = host::realValues(given(6), s.lbCopy);
+        checkEntries("korvane:LB", "LB", p.lb, n, false);
     }
     if (present(7)) {
-        if (!isRealColumn(given(7), n)) fail("UB must be a real valued %d by 1 column vector.", n);
+        if (!isRealColumn(given(7), n))
+            fail("korvane:UB", "UB must be a real valued %d by 1 column vector.", n);
         p.ub = host::realValues(given(7), s.ubCopy);
+        checkEntries("korvane:UB", "UB", p.ub, n, false);
     }
 
     if (present(8)) {
         if (!isRealColumn(given(8), m))
-            fail("RANGEVAR must be a real valued %d by 1 column vector.", m);
+            fail("korvane:RANGEVAR", "RANGEVAR must be a real valued %d by 1 column vector.", m);
         p.rngval = host::realValues(given(8), s.rngvalCopy);
+        checkEntries("korvane:RANGEVAR", "RANGEVAR", p.rngval, m, false);
     } else if (rangedRow) {
-        fail("At least one constraint is of the range type\n you must specify RANGEVAR.");
+        fail("korvane:RANGEVAR",
+             "At least one constraint is of the range type\n you must specify RANGEVAR.");
     }
 
     if (present(9)) {
         if (!isCharColumn(given(9), n))
-            fail("VARTYPE must be a char valued %d by 1 column vector.", n);
-        copyLetters(given(9), n, s.coltype, "CBI", "VARTYPE must contain only C,B,I", '\0');
+            fail("korvane:VARTYPE", "VARTYPE must be a char valued %d by 1 column vector.", n);
+        copyLetters(given(9), n, s.coltype, "korvane:VARTYPE", "CBI",
+                    "VARTYPE must contain only C,B,I", '\0');
         p.coltype = s.coltype.as<char>();
     } else {
-        mexWarnMsgTxt("Omitting VARTYPE you are assuming all variables are continuous");
+        warn("korvane:noVartype", "Omitting VARTYPE you are assuming all variables are continuous");
     }
 
     if (present(10)) {
         const mxArray* x0i = given(10);
         if (!host::isRealNumeric(x0i) || mxGetM(x0i) > n || mxGetN(x0i) != 1)
-            fail("X0I must be a real valued column vector.");
+            fail("korvane:X0I", "X0I must be a real valued column vector.");
         const size_t k = mxGetM(x0i);
         HostBlock x0iCopy;
         const double* columns = host::realValues(x0i, x0iCopy);
@@ -219,25 +278,28 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         for (size_t i = 0; i < k; ++i) {
             const double column = std::trunc(columns[i]);  // NaN stays NaN and fails below
             if (!(column >= 1.0 && column <= static_cast<double>(n)))
-                fail("X0I contains an index out of bounds.");
+                fail("korvane:X0I", "X0I contains an index out of bounds.");
             startind[i] = static_cast<int32_t>(column) - 1;
         }
     }
 
     const size_t k = static_cast<size_t>(p.nstart);
     if (present(11)) {
-        if (!isRealColumn(given(11), k)) fail("X0 must be a real valued %d by 1 column vector.", k);
+        if (!isRealColumn(given(11), k))
+            fail("korvane:X0", "X0 must be a real valued %d by 1 column vector.", k);
         p.startval = host::realValues(given(11), s.startvalCopy);
+        checkEntries("korvane:X0", "X0", p.startval, k, false);
     } else if (k != 0) {
-        mexWarnMsgTxt("X0I were specified but X0 is not specified.");
+        warn("korvane:noX0", "X0I were specified but X0 is not specified.");
     }
 
     if (present(12)) {
-        if (!isRealScalar(given(12))) fail("VERBOSE must be a real valued scalar.");
+        if (!isRealScalar(given(12)))
+            fail("korvane:VERBOSE", "VERBOSE must be a real valued scalar.");
         p.verbose = orderedNonzero(host::realScalar(given(12))) ? 1 : 0;
     }
     if (present(13)) {
-        if (!isRealScalar(given(13))) fail("SAVE must be a real valued scalar.");
+        if (!isRealScalar(given(13))) fail("korvane:SAVE", "SAVE must be a real valued scalar.");
         p.save = orderedNonzero(host::realScalar(given(13))) ? 1 : 0;
     }
 
@@ -250,7 +312,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                        s.dblparCopy, p.ndoublepar, p.dblpar_id, p.dblpar_val);
     }
 
-    if (nrhs > 14) mexWarnMsgTxt("Extra parameters ignored.");
+    if (nrhs > 14) warn("korvane:extraArgs", "Extra parameters ignored.");
 
     host::OutputList outputs(nlhs, plhs);
     mxArray* x = outputs.place(0, mxCreateDoubleMatrix(static_cast<mwSize>(n), 1, mxREAL));
@@ -290,13 +352,13 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (p.verbose) printModel(p, matrix, console);
 
     const PackStatus packed = packConstraintMatrix(matrix, p, s.matrix, s.alloc);
-    if (packed != PackStatus::Ok) fail(packStatusMessage(packed));
+    if (packed != PackStatus::Ok) fail(packStatusId(packed), packStatusMessage(packed));
 
     const int32_t result = solveMilp(p, console);
 
     s.release();
     outputs.releaseExtras();
-    if (result != 0) fail("There were errors.");
+    if (result != 0) fail("korvane:solverFailed", "There were errors.");
 }
 
 }  // namespace

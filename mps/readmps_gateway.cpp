@@ -3,6 +3,9 @@
 // args is the 1-by-9 cell {PTYPE, C, A, B, CTYPE, LB, UB, RANGEVAR, VARTYPE} of the model in
 // the file, so that [x, f] = korvane(args{:}) solves it; objconst is the objective's constant
 // term, which korvane's arguments cannot carry (the model's objective is f + objconst).
+//
+// Error identifiers: readmps:nargin, readmps:nargout, readmps:fileName (the input is no usable
+// name), readmps:readFailed (the file cannot be read or is refused), readmps:outOfMemory.
 #include <cstring>
 #include <exception>
 #include <new>
@@ -14,14 +17,16 @@
 
 namespace {
 
-// The text of a failed call, kept here so that nothing with a destructor is alive when
-// mexErrMsgTxt ends the call. The host puts "readmps: " in front of it.
+// The identifier and text of a failed call, kept here so that nothing with a destructor is
+// alive when mexErrMsgIdAndTxt ends the call. The host puts "readmps: " in front of the text.
 struct GatewayState {
+    const char* id;
     char error[1024];
 };
 GatewayState gateway;
 
-void setError(const std::string& text) {
+void setError(const char* id, const std::string& text) {
+    gateway.id = id;
     std::strncpy(gateway.error, text.c_str(), sizeof gateway.error - 1);
     gateway.error[sizeof gateway.error - 1] = '\0';
 }
@@ -55,21 +60,21 @@ mxArray* sparseMatrix(const mps::MpsModel& m) {
 bool fileNameArgument(const mxArray* arg, std::string& name) {
     if (!mxIsChar(arg) || mxGetNumberOfDimensions(arg) != 2 ||
         (mxGetM(arg) != 1 && !mxIsEmpty(arg))) {
-        setError("the file name must be a character row");
+        setError("readmps:fileName", "the file name must be a character row");
         return false;
     }
     const size_t len = mxGetNumberOfElements(arg);
     if (len == 0) {
-        setError("the file name is empty");
+        setError("readmps:fileName", "the file name is empty");
         return false;
     }
     std::vector<char> buf(len + 1);
     if (mxGetString(arg, buf.data(), static_cast<mwSize>(buf.size())) != 0) {
-        setError("could not convert the file name");
+        setError("readmps:fileName", "could not convert the file name");
         return false;
     }
     if (std::strlen(buf.data()) != len) {
-        setError("the file name contains a NUL character");
+        setError("readmps:fileName", "the file name contains a NUL character");
         return false;
     }
     name.assign(buf.data(), len);
@@ -83,7 +88,7 @@ bool run(int nlhs, mxArray* plhs[], const mxArray* input) {
     mps::MpsModel model;
     std::string error;
     if (!mps::readMpsModel(name, model, error)) {
-        setError(error);
+        setError("readmps:readFailed", error);
         return false;
     }
 
@@ -105,20 +110,21 @@ bool run(int nlhs, mxArray* plhs[], const mxArray* input) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    gateway.error[0] = '\0';
+    setError("", "");
     bool ok = false;
     if (nrhs != 1) {
-        setError("one input expected: the model file's name");
+        setError("readmps:nargin", "one input expected: the model file's name");
     } else if (nlhs > 2) {
-        setError("at most two outputs: the argument cell and the objective constant");
+        setError("readmps:nargout",
+                 "at most two outputs: the argument cell and the objective constant");
     } else {
         try {
             ok = run(nlhs, plhs, prhs[0]);
         } catch (const std::bad_alloc&) {
-            setError("out of memory");
+            setError("readmps:outOfMemory", "out of memory");
         } catch (const std::exception& e) {
-            setError(e.what());
+            setError("readmps:readFailed", e.what());
         }
     }
-    if (!ok) mexErrMsgTxt(gateway.error);
+    if (!ok) mexErrMsgIdAndTxt(gateway.id, "%s", gateway.error);
 }

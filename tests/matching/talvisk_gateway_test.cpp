@@ -133,6 +133,7 @@ TEST_F(TalviskGateway, ShortOutputFillsWhatExistsAndWarns) {
                   std::vector<double>(all.begin(), all.begin() + filled));
         ASSERT_EQ(r.warnings().size(), 1u);
         EXPECT_NE(r.warnings()[0].find("only the first N mates"), std::string::npos);
+        EXPECT_EQ(r.warning_ids(), std::vector<std::string>{"talvisk:shortN"});
         EXPECT_EQ(ReadFile("output.txt"), kPendantOutput);
         EXPECT_TRUE(r.clean());
     }
@@ -164,18 +165,22 @@ TEST_F(TalviskGateway, UnreadableFilesEndTheCallWithTheReadersMessage) {
     const std::vector<Case> cases = {
         {"missing.txt", "ReadGraph: file missing.txt can't be opened"},
         {"points.txt", "ReadGraph: file points.txt does not contain an undirected graph"},
+        // A '%' in the name reaches the message as it is.
+        {"%s%d.txt", "ReadGraph: file %s%d.txt can't be opened"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CallResult r = Run(c.name, 3);
         ASSERT_TRUE(r.ended_by_error);
         EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.error_id, "talvisk:readFailed");
         EXPECT_TRUE(r.clean());
     }
     // A malformed file is refused too; the reader's message names the file.
     Write("short.txt", "3 2 U\n1 0 0 0\n2 1\n");
     CallResult r = Run("short.txt", 3);
     ASSERT_TRUE(r.ended_by_error);
+    EXPECT_EQ(r.error_id, "talvisk:readFailed");
     EXPECT_NE(r.error.find("short.txt"), std::string::npos) << r.error;
     EXPECT_NE(r.error.back(), '\n');
     EXPECT_TRUE(r.clean());
@@ -215,6 +220,7 @@ TEST_F(TalviskGateway, RefusesBadArguments) {
         CallResult r = call(_mexFunction, 1, c.inputs);
         ASSERT_TRUE(r.ended_by_error);
         EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.error_id, r.error[0] == 'N' ? "talvisk:N" : "talvisk:nargin");
         EXPECT_TRUE(r.clean());
     }
     // An integer class N is a number like any other.
@@ -232,6 +238,7 @@ TEST_F(TalviskGateway, OutputFileThatCannotBeOpenedStillReturnsTheMates) {
     EXPECT_EQ(testhost::values(r.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
     ASSERT_EQ(r.warnings().size(), 1u);
     EXPECT_NE(r.warnings()[0].find("output.txt"), std::string::npos);
+    EXPECT_EQ(r.warning_ids(), std::vector<std::string>{"talvisk:outputFile"});
     EXPECT_TRUE(r.clean());
 }
 
@@ -243,6 +250,7 @@ TEST_F(TalviskGateway, UncopyableNameWarnsAndReadsStandardInput) {
     ASSERT_FALSE(r.ended_by_error) << r.error;
     ASSERT_EQ(r.warnings().size(), 1u);
     EXPECT_EQ(r.warnings()[0], "Not enough space.  String is truncated.");
+    EXPECT_EQ(r.warning_ids(), std::vector<std::string>{"talvisk:nameTruncated"});
     EXPECT_EQ(testhost::values(r.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
     EXPECT_TRUE(r.clean());
     EXPECT_NE(std::freopen("/dev/null", "r", stdin), nullptr);

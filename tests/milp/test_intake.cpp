@@ -1,8 +1,9 @@
-// korvane's entry point on the in-process host: argument faults, warnings, outputs, defaults
-// as the listing shows them, and what each call leaves behind.
+// korvane's entry point on the in-process host: argument faults, warnings and their
+// identifiers, outputs, defaults as the listing shows them, and what each call leaves behind.
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,130 @@ std::vector<Case> cases() {
          {"Extra parameters ignored."}},
         {"15 inputs, fault in 14", 15,
          [](Inputs& in) { in[13] = structure(fields("int", matrix(1, 3))); }, optInt, {}},
+        // NaN anywhere and infinities in C and A are refused, named by their 1-based position.
+        {"C NaN", 4, [](Inputs& in) { in[1] = column({-1, kNaN}); }, "C(2) is NaN.", {}},
+        {"C Inf", 4, [](Inputs& in) { in[1] = column({kInf, -1}); }, "C(1) is Inf.", {}},
+        {"C -Inf", 4, [](Inputs& in) { in[1] = column({-1, -kInf}); }, "C(2) is -Inf.", {}},
+        {"C single NaN", 4, [](Inputs& in) { in[1] = numeric(mxSINGLE_CLASS, {2, 1}, {kNaN, 1}); },
+         "C(1) is NaN.", {}},
+        {"C sparse NaN", 4, [](Inputs& in) { in[1] = sparse(2, 1, {0, 1}, {1}, {kNaN}); },
+         "C(2) is NaN.", {}},
+        {"A NaN", 4, [](Inputs& in) { in[2] = matrix(2, 2, {1, kNaN, 1, -1}); }, "A(2,1) is NaN.",
+         {}},
+        {"A Inf and NaN: the first in storage order", 4,
+         [](Inputs& in) { in[2] = matrix(2, 2, {1, 1, kNaN, kInf}); }, "A(1,2) is NaN.", {}},
+        {"A -Inf", 4, [](Inputs& in) { in[2] = matrix(2, 2, {1, 1, 1, -kInf}); },
+         "A(2,2) is -Inf.", {}},
+        {"A single Inf", 4,
+         [](Inputs& in) { in[2] = numeric(mxSINGLE_CLASS, {2, 2}, {1, 1, kInf, -1}); },
+         "A(1,2) is Inf.", {}},
+        {"A sparse NaN", 4,
+         [](Inputs& in) { in[2] = sparse(2, 2, {0, 1, 3}, {0, 0, 1}, {1, 1, kNaN}); },
+         "A(2,2) is NaN.", {}},
+        {"A sparse Inf", 4, [](Inputs& in) { in[2] = sparse(2, 2, {0, 1, 2}, {1, 0}, {kInf, 1}); },
+         "A(2,1) is Inf.", {}},
+        {"A NaN in the wrong shape", 4,
+         [](Inputs& in) { in[2] = matrix(3, 3, std::vector<double>(9, kNaN)); }, shapeA, {}},
+        {"C and A NaN: C first", 4,
+         [](Inputs& in) {
+             in[1] = column({kNaN, 1});
+             in[2] = matrix(2, 2, {kNaN, 1, 1, 1});
+         },
+         "C(1) is NaN.", {}},
+        {"A NaN, B wrong shape: A first", 4,
+         [](Inputs& in) {
+             in[2] = matrix(2, 2, {1, 1, 1, kNaN});
+             in[3] = row({1, 1});
+         },
+         "A(2,2) is NaN.", {}},
+        {"B NaN", 4, [](Inputs& in) { in[3] = column({4, kNaN}); }, "B(2) is NaN.", {}},
+        {"B infinite", 9, [](Inputs& in) { in[3] = column({kInf, -kInf}); }, "", {}},
+        {"LB NaN", 6, [](Inputs& in) { in[5] = column({kNaN, 0}); }, "LB(1) is NaN.", {}},
+        {"LB NaN before a UB fault", 7,
+         [](Inputs& in) {
+             in[5] = column({0, kNaN});
+             in[6] = row({1, 1});
+         },
+         "LB(2) is NaN.", {}},
+        {"UB NaN", 7, [](Inputs& in) { in[6] = column({1, kNaN}); }, "UB(2) is NaN.", {}},
+        {"bounds infinite", 9,
+         [](Inputs& in) {
+             in[5] = column({-kInf, 0});
+             in[6] = column({kInf, kInf});
+         },
+         "", {}},
+        {"RANGEVAR NaN", 8, [](Inputs& in) { in[7] = column({0, kNaN}); }, "RANGEVAR(2) is NaN.",
+         {}},
+        {"RANGEVAR infinite", 9,
+         [](Inputs& in) {
+             in[4] = charColumn("RR");
+             in[7] = column({-kInf, kInf});
+         },
+         "", {}},
+        {"X0 NaN", 11,
+         [](Inputs& in) {
+             in[9] = column({2, 1});
+             in[10] = column({0, kNaN});
+         },
+         "X0(2) is NaN.", {}},
     };
+}
+
+// Every message of the table and its identifier: korvane:<INPUT> for a fault of that input.
+const std::map<std::string, std::string>& identifiers() {
+    static const std::map<std::string, std::string> ids = {
+        {"at least 4 input arguments required", "korvane:nargin"},
+        {"Too many output arguments.", "korvane:nargout"},
+        {"PTYPE must be either 1 or -1.", "korvane:PTYPE"},
+        {"C must be a real valued column vector.", "korvane:C"},
+        {"C has more than 2147483647 rows.", "korvane:C"},
+        {"C(1) is NaN.", "korvane:C"},
+        {"C(2) is NaN.", "korvane:C"},
+        {"C(1) is Inf.", "korvane:C"},
+        {"C(2) is -Inf.", "korvane:C"},
+        {"\n\n CPLEX requires non-empty constraints!", "korvane:A"},
+        {"A must be a real valued 3 by 2 matrix.", "korvane:A"},
+        {"A has more than 2147483647 rows.", "korvane:A"},
+        {"A(2,1) is NaN.", "korvane:A"},
+        {"A(1,2) is NaN.", "korvane:A"},
+        {"A(2,2) is NaN.", "korvane:A"},
+        {"A(2,2) is -Inf.", "korvane:A"},
+        {"A(1,2) is Inf.", "korvane:A"},
+        {"A(2,1) is Inf.", "korvane:A"},
+        {"B must be a real valued 2 by 1 column vector.", "korvane:B"},
+        {"B(2) is NaN.", "korvane:B"},
+        {"CTYPE must be a char valued 2 by 1 column vector.", "korvane:CTYPE"},
+        {"CTYPE must contain only E,L,G,R", "korvane:CTYPE"},
+        {"At least one constraint is of the range type\n you must specify RANGEVAR.",
+         "korvane:RANGEVAR"},
+        {"LB must be a real valued 2 by 1 column vector.", "korvane:LB"},
+        {"LB(1) is NaN.", "korvane:LB"},
+        {"LB(2) is NaN.", "korvane:LB"},
+        {"UB must be a real valued 2 by 1 column vector.", "korvane:UB"},
+        {"UB(2) is NaN.", "korvane:UB"},
+        {"RANGEVAR must be a real valued 2 by 1 column vector.", "korvane:RANGEVAR"},
+        {"RANGEVAR(2) is NaN.", "korvane:RANGEVAR"},
+        {"VARTYPE must be a char valued 2 by 1 column vector.", "korvane:VARTYPE"},
+        {"VARTYPE must contain only C,B,I", "korvane:VARTYPE"},
+        {"X0I must be a real valued column vector.", "korvane:X0I"},
+        {"X0I contains an index out of bounds.", "korvane:X0I"},
+        {"X0 must be a real valued 0 by 1 column vector.", "korvane:X0"},
+        {"X0 must be a real valued 2 by 1 column vector.", "korvane:X0"},
+        {"X0(2) is NaN.", "korvane:X0"},
+        {"VERBOSE must be a real valued scalar.", "korvane:VERBOSE"},
+        {"SAVE must be a real valued scalar.", "korvane:SAVE"},
+        {"OPTIONS.int must be a matrix of size nintpar x 2.", "korvane:OPTIONS"},
+        {"OPTIONS.double must be a matrix of size ndoublepar x 2.", "korvane:OPTIONS"},
+        {kOmitVartype, "korvane:noVartype"},
+        {"X0I were specified but X0 is not specified.", "korvane:noX0"},
+        {"Extra parameters ignored.", "korvane:extraArgs"},
+    };
+    return ids;
+}
+
+std::string identifierOf(const std::string& message) {
+    const auto it = identifiers().find(message);
+    return it == identifiers().end() ? "(no identifier listed for this message)" : it->second;
 }
 
 TEST(KorvaneIntake, ArgumentTable) {
@@ -237,10 +361,14 @@ TEST(KorvaneIntake, ArgumentTable) {
             EXPECT_FALSE(r.ended_by_error) << r.error << "\n" << r.console();
         } else {
             EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(r.error_id, identifierOf(c.error));
             // An argument fault comes before any output exists.
             for (const Array& out : r.outputs) EXPECT_EQ(out, nullptr);
         }
         EXPECT_EQ(r.warnings(), c.warnings);
+        std::vector<std::string> warningIds;
+        for (const std::string& w : c.warnings) warningIds.push_back(identifierOf(w));
+        EXPECT_EQ(r.warning_ids(), warningIds);
         // Errors included: nothing kept, nothing freed twice or foreign, inputs untouched.
         EXPECT_TRUE(r.clean()) << "held " << r.held_at_end << " double " << r.double_frees
                                << " foreign " << r.foreign_frees << " leaked " << r.arrays_leaked;
@@ -343,6 +471,7 @@ TEST(KorvaneIntake, FailedRunReleasesEverythingBeforeItsError) {
         CallResult r = call(mexFunction, nlhs, in);
         cpxClearFaults();
         EXPECT_EQ(r.error, "There were errors.");
+        EXPECT_EQ(r.error_id, "korvane:solverFailed");
         EXPECT_NE(r.console().find("Failed to copy problem data.\n"), std::string::npos);
         EXPECT_TRUE(r.clean()) << "held " << r.held_at_end;
         EXPECT_EQ(r.frees, r.callocs);

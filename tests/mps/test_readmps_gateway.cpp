@@ -40,26 +40,31 @@ TEST(ReadmpsGateway, ArgumentFaultsEndTheCallWithTheirReason) {
         int nlhs;
         std::vector<Array> inputs;
         const char* message;
+        const char* id;
     };
+    const char* const fileName = "readmps:fileName";
     std::vector<Case> cases;
-    cases.push_back({"no input", 1, {}, "one input expected: the model file's name"});
+    cases.push_back({"no input", 1, {}, "one input expected: the model file's name",
+                     "readmps:nargin"});
     cases.push_back({"two inputs", 1, testhost::args(testhost::charRow(file), testhost::scalar(1)),
-                     "one input expected: the model file's name"});
+                     "one input expected: the model file's name", "readmps:nargin"});
     cases.push_back({"three outputs", 3, testhost::args(testhost::charRow(file)),
-                     "at most two outputs: the argument cell and the objective constant"});
+                     "at most two outputs: the argument cell and the objective constant",
+                     "readmps:nargout"});
     cases.push_back({"a number", 1, testhost::args(testhost::scalar(1)),
-                     "the file name must be a character row"});
+                     "the file name must be a character row", fileName});
     cases.push_back({"a char column", 1, testhost::args(testhost::charColumn("ab")),
-                     "the file name must be a character row"});
+                     "the file name must be a character row", fileName});
     cases.push_back({"a char matrix", 1, testhost::args(testhost::charMatrix(2, 2, "abcd")),
-                     "the file name must be a character row"});
-    cases.push_back(
-        {"empty text", 1, testhost::args(testhost::charRow("")), "the file name is empty"});
+                     "the file name must be a character row", fileName});
+    cases.push_back({"empty text", 1, testhost::args(testhost::charRow("")),
+                     "the file name is empty", fileName});
     cases.push_back({"embedded NUL", 1,
                      testhost::args(testhost::charRow(file + std::string(1, '\0') + "x")),
-                     "the file name contains a NUL character"});
-    cases.push_back(
-        {"missing file", 1, testhost::args(testhost::charRow(dir.path() + "/none.mps")), nullptr});
+                     "the file name contains a NUL character", fileName});
+    // A '%' in the name reaches the message as it is.
+    cases.push_back({"missing file", 1, testhost::args(testhost::charRow(dir.path() + "/%d.mps")),
+                     nullptr, "readmps:readFailed"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testhost::CallResult r = testhost::call(mexFunction, c.nlhs, c.inputs);
@@ -68,7 +73,8 @@ TEST(ReadmpsGateway, ArgumentFaultsEndTheCallWithTheirReason) {
             EXPECT_EQ(r.error, c.message);
         else
             EXPECT_EQ(r.error,
-                      "cannot open '" + dir.path() + "/none.mps': No such file or directory");
+                      "cannot open '" + dir.path() + "/%d.mps': No such file or directory");
+        EXPECT_EQ(r.error_id, c.id);
         EXPECT_EQ(r.arrays_created, 0u);
         EXPECT_TRUE(r.clean());
         EXPECT_EQ(r.console(), "");

@@ -46,7 +46,7 @@ end
 assert(msg, 'korvane: There were errors.');
 
 % Values no finite point meets are infeasible (they used to crash the host inside CLP);
-% infinite costs and coefficients are refused when the data is copied.
+% infinite costs and coefficients are refused at intake, huge ones when the data is copied.
 cases = {
   % C        A        B      CTYPE  LB      UB      status
   {[1; 1],  [1 1],   Inf,   'G',   [0; 0], [],     103}
@@ -60,10 +60,18 @@ for i = 1:numel(cases)
   assert(st, want, sprintf('case %d', i));
   assert(x, [0; 0]);
 end
-for bad = {{[Inf; 1], [1 1]}, {[1e30; 1], [1 1]}, {[1; 1], [Inf 1]}}
-  [c, A] = bad{1}{:};
+bad = {
+  % C         A        message                             identifier              console
+  {[Inf; 1],  [1 1],   'korvane: C(1) is Inf.',            'korvane:C',            ''}
+  {[1; 1],    [1 -Inf], 'korvane: A(1,2) is -Inf.',       'korvane:A',            ''}
+  {[1e30; 1], [1 1],   'korvane: There were errors.',      'korvane:solverFailed', sprintf('Failed to copy problem data.\n')}
+};
+for i = 1:size(bad, 1)
+  [c, A, want_msg, want_id, want_out] = bad{i}{:};
   msg = '';
-  out = evalc('try, korvane(1, c, A, 2, ''G'', [0; 0], [5; 5], [], [''C''; ''C''], [], [], 0); catch err, msg = err.message; end');
-  assert(msg, 'korvane: There were errors.');
-  assert(out, sprintf('Failed to copy problem data.\n'));
+  id = '';
+  out = evalc('try, korvane(1, c, A, 2, ''G'', [0; 0], [5; 5], [], [''C''; ''C''], [], [], 0); catch err, msg = err.message; id = err.identifier; end');
+  assert(msg, want_msg);
+  assert(id, want_id);
+  assert(out, want_out);
 end

@@ -75,28 +75,33 @@ assert(abs(f - 3089) <= 1e-5 * 3089);
 again = readmps(fullfile(data, 'miplib', 'p0033.mps'));
 assert(isequal(again, args));
 
-% Faults end the call with the reason.
+% Faults end the call with the reason and an identifier.
 faults = {
-  {}, 'readmps: one input expected: the model file''s name'
-  {file, 1}, 'readmps: one input expected: the model file''s name'
-  {3}, 'readmps: the file name must be a character row'
-  {''}, 'readmps: the file name is empty'
-  {fullfile(dir_, 'none.mps')}, ['readmps: cannot open ''' fullfile(dir_, 'none.mps') ''': No such file or directory']
-  {dir_}, ['readmps: ''' dir_ ''' is not a file']
+  {}, 'readmps: one input expected: the model file''s name', 'readmps:nargin'
+  {file, 1}, 'readmps: one input expected: the model file''s name', 'readmps:nargin'
+  {3}, 'readmps: the file name must be a character row', 'readmps:fileName'
+  {''}, 'readmps: the file name is empty', 'readmps:fileName'
+  {fullfile(dir_, 'none.mps')}, ['readmps: cannot open ''' fullfile(dir_, 'none.mps') ''': No such file or directory'], 'readmps:readFailed'
+  {dir_}, ['readmps: ''' dir_ ''' is not a file'], 'readmps:readFailed'
 };
 for k = 1:rows(faults)
   msg = '';
+  id = '';
   try
     readmps(faults{k, 1}{:});
   catch err
     msg = err.message;
+    id = err.identifier;
   end
   assert(msg, faults{k, 2});
+  assert(id, faults{k, 3});
 end
 msg = '';
 try
   [a, b, c] = readmps(file);
 catch err
   msg = err.message;
+  id = err.identifier;
 end
 assert(msg, 'readmps: at most two outputs: the argument cell and the objective constant');
+assert(id, 'readmps:nargout');

@@ -22,6 +22,7 @@ function test_talvisk()
   assert(mates, [2; 1]);
   [text, id] = lastwarn();
   assert(~isempty(strfind(text, 'only the first N mates')), 'warning was: %s', text);
+  assert(id, 'talvisk:shortN');
   assert(fileread('output.txt'), expected_file);
 
   % A vertex without a partner, and a graph without vertices.
@@ -34,15 +35,17 @@ function test_talvisk()
 
   % Files the reader refuses end the call with its message; Octave carries on.
   write_file('points.txt', '2 0 E\n1 0 0\n2 1 1\n');
-  expect_error(@() talvisk('missing.txt', 3), 'ReadGraph: file missing.txt can''t be opened');
+  expect_error(@() talvisk('missing.txt', 3), 'ReadGraph: file missing.txt can''t be opened', ...
+               'talvisk:readFailed');
   expect_error(@() talvisk('points.txt', 3), ...
-               'ReadGraph: file points.txt does not contain an undirected graph');
+               'ReadGraph: file points.txt does not contain an undirected graph', ...
+               'talvisk:readFailed');
   expect_error(@() talvisk('pendant.txt'), ...
-               'Two inputs needed: the graph file''s name and the length N.');
-  expect_error(@() talvisk('pendant.txt', -1), 'N must not be negative.');
-  expect_error(@() talvisk('pendant.txt', NaN), 'N must be finite.');
-  expect_error(@() talvisk('pendant.txt', Inf), 'N must be finite.');
-  expect_error(@() talvisk('pendant.txt', 'x'), 'N must be a real numeric scalar.');
+               'Two inputs needed: the graph file''s name and the length N.', 'talvisk:nargin');
+  expect_error(@() talvisk('pendant.txt', -1), 'N must not be negative.', 'talvisk:N');
+  expect_error(@() talvisk('pendant.txt', NaN), 'N must be finite.', 'talvisk:N');
+  expect_error(@() talvisk('pendant.txt', Inf), 'N must be finite.', 'talvisk:N');
+  expect_error(@() talvisk('pendant.txt', 'x'), 'N must be a real numeric scalar.', 'talvisk:N');
   assert(talvisk('pendant.txt', 4), [2; 1; 4; 3]);
 end
 
@@ -52,12 +55,13 @@ function write_file(name, text)
   fclose(fid);
 end
 
-function expect_error(f, message)
+function expect_error(f, message, id)
   try
     f();
   catch err
     % The host puts the plug-in's name before the text.
     assert(err.message, ['talvisk: ' message]);
+    assert(err.identifier, id);
     return;
   end
   error('no error raised; expected: %s', message);

@@ -543,6 +543,13 @@ std::vector<std::string> CallResult::warnings() const {
     return w;
 }
 
+std::vector<std::string> CallResult::warning_ids() const {
+    std::vector<std::string> ids;
+    for (const Event& e : events)
+        if (e.kind == EventKind::Warning) ids.push_back(e.id);
+    return ids;
+}
+
 CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inputs) {
     HostState& h = host();
     if (h.inCall) throw std::logic_error("testhost: call() while a call runs");
@@ -566,11 +573,11 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
     } catch (const std::exception& e) {
         result.ended_by_error = true;
         result.error = std::string("unexpected C++ exception: ") + e.what();
-        result.events.push_back({EventKind::Error, result.error});
+        result.events.push_back({EventKind::Error, result.error, ""});
     } catch (...) {
         result.ended_by_error = true;
         result.error = "unexpected C++ exception";
-        result.events.push_back({EventKind::Error, result.error});
+        result.events.push_back({EventKind::Error, result.error, ""});
     }
     h.inCall = false;
     delete[] prhsList;
@@ -854,12 +861,14 @@ void mxDestroyArray(mxArray* a) {
     testhost::freeTree(a, h.inCall ? &record().arrays_destroyed : nullptr);
 }
 
-int mexPrintf(const char* format, ...) {
-    va_list args, again;
-    va_start(args, format);
+namespace testhost {
+namespace {
+
+std::string formatted(const char* format, va_list args) {
+    if (!format) return "";
+    va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     std::string text;
     if (n > 0) {
         text.resize(static_cast<size_t>(n) + 1);
@@ -867,22 +876,55 @@ int mexPrintf(const char* format, ...) {
         text.resize(static_cast<size_t>(n));
     }
     va_end(again);
-    record().events.push_back({testhost::EventKind::Print, text});
+    return text;
+}
+
+[[noreturn]] void endCall(std::string text, std::string id) {
+    CallResult& r = record();
+    r.ended_by_error = true;
+    r.error = std::move(text);
+    r.error_id = std::move(id);
+    r.events.push_back({EventKind::Error, r.error, r.error_id});
+    if (!host().inCall)
+        std::fprintf(stderr, "testhost: an error outside a call: %s\n", r.error.c_str());
+    throw CallEnded{};
+}
+
+}  // namespace
+}  // namespace testhost
+
+int mexPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = testhost::formatted(format, args);
+    va_end(args);
+    const int n = static_cast<int>(text.size());
+    record().events.push_back({testhost::EventKind::Print, std::move(text), ""});
     return n;
 }
 
 void mexWarnMsgTxt(const char* text) {
-    record().events.push_back({testhost::EventKind::Warning, text ? text : ""});
+    record().events.push_back({testhost::EventKind::Warning, text ? text : "", ""});
+}
+
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = testhost::formatted(format, args);
+    va_end(args);
+    record().events.push_back({testhost::EventKind::Warning, std::move(text), id ? id : ""});
 }
 
 void mexErrMsgTxt(const char* text) {
-    testhost::CallResult& r = record();
-    r.ended_by_error = true;
-    r.error = text ? text : "";
-    r.events.push_back({testhost::EventKind::Error, r.error});
-    if (!host().inCall) std::fprintf(stderr, "testhost: mexErrMsgTxt outside a call: %s\n",
-                                     r.error.c_str());
-    throw testhost::CallEnded{};
+    testhost::endCall(text ? text : "", "");
+}
+
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = testhost::formatted(format, args);
+    va_end(args);
+    testhost::endCall(std::move(text), id ? id : "");
 }
 
 int mexAtExit(void (*fn)(void)) {

@@ -2,7 +2,8 @@
 //
 // It implements every operation of host/host_api.h the way the real host behaves where
 // callers depend on it, and records what a call did: console text, warnings and the ending
-// error in order, every mxCalloc/mxFree, every array created and destroyed.
+// error in order (with their identifiers), every mxCalloc/mxFree, every array created and
+// destroyed.
 #ifndef TESTS_TESTHOST_TEST_HOST_H
 #define TESTS_TESTHOST_TEST_HOST_H
 
@@ -77,13 +78,15 @@ std::vector<std::pair<std::string, Array>> fields(T&&... items) {
 enum class EventKind { Print, Warning, Error };
 struct Event {
     EventKind kind;
-    std::string text;
+    std::string text;  // formatted, without the prefix the real host adds
+    std::string id;    // identifier of mexWarnMsgIdAndTxt or mexErrMsgIdAndTxt; "" otherwise
 };
 
 struct CallResult {
     std::vector<Event> events;  // console text, warnings and the ending error, in order
     bool ended_by_error = false;
-    std::string error;  // text given to mexErrMsgTxt
+    std::string error;     // text of the ending error
+    std::string error_id;  // its identifier ("" for mexErrMsgTxt)
     // The output list as the host handed it over (max(nlhs, 1) slots); the result owns them.
     std::vector<Array> outputs;
 
@@ -102,7 +105,8 @@ struct CallResult {
     bool inputs_modified = false;  // an input's contents differ after the call
 
     std::string console() const;                // all Print text concatenated
-    std::vector<std::string> warnings() const;  // warning texts in order
+    std::vector<std::string> warnings() const;     // warning texts in order
+    std::vector<std::string> warning_ids() const;  // their identifiers, in the same order
     // Nothing taken and not given back, nothing freed twice or foreign, inputs untouched.
     bool clean() const {
         return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 &&
@@ -111,8 +115,8 @@ struct CallResult {
 };
 
 // Calls entry with an output list of exactly max(nlhs, 1) slots (heap-allocated, so a write
-// past it is caught by AddressSanitizer) and the given inputs. mexErrMsgTxt ends the call;
-// whatever the call still holds afterwards is reclaimed.
+// past it is caught by AddressSanitizer) and the given inputs. mexErrMsgTxt and
+// mexErrMsgIdAndTxt end the call; whatever the call still holds afterwards is reclaimed.
 CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inputs);
 // Convenience: inputs given as owned arrays (a null Array stands for a null input slot).
 CallResult call(MexEntry entry, int nlhs, const std::vector<Array>& inputs);

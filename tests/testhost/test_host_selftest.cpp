@@ -25,6 +25,13 @@ void errorAfterTaking(int, mxArray*[], int, const mxArray*[]) {
     reachedAfterError = true;
 }
 
+void identifiedMessages(int, mxArray*[], int, const mxArray*[]) {
+    mexWarnMsgIdAndTxt("probe:first", "%s", "no %d here");
+    mexWarnMsgTxt("plain");
+    mexErrMsgIdAndTxt("probe:ended", "row %d of %s", 3, "A");
+    reachedAfterError = true;
+}
+
 void badFrees(int, mxArray*[], int, const mxArray*[]) {
     static double notHostMemory[2];
     void* p = mxCalloc(3, 1);
@@ -103,6 +110,21 @@ TEST(TestHostCall, ErrorEndsCallAndHostReclaims) {
     EXPECT_FALSE(r.clean());
     // Accounting is per call: the next call starts from nothing.
     EXPECT_TRUE(call(tidy, 1, std::vector<Array>{}).clean());
+}
+
+// Identifiers are kept beside the formatted texts; the plain forms have none.
+TEST(TestHostCall, IdentifiedMessagesKeepTheirIdentifiers) {
+    reachedAfterError = false;
+    CallResult r = call(identifiedMessages, 1, std::vector<Array>{});
+    EXPECT_FALSE(reachedAfterError);
+    EXPECT_TRUE(r.ended_by_error);
+    EXPECT_EQ(r.error, "row 3 of A");
+    EXPECT_EQ(r.error_id, "probe:ended");
+    EXPECT_EQ(r.warnings(), (std::vector<std::string>{"no %d here", "plain"}));
+    EXPECT_EQ(r.warning_ids(), (std::vector<std::string>{"probe:first", ""}));
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.events[2].id, "probe:ended");
+    EXPECT_EQ(call(errorAfterTaking, 1, std::vector<Array>{}).error_id, "");
 }
 
 TEST(TestHostCall, CountsDoubleAndForeignFrees) {
