@@ -1,24 +1,17 @@
 #include "cpx/cbc_problem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <string>
 
-#include <CbcModel.hpp>
-#include <CbcSolver.hpp>
-#include <CoinError.hpp>
-#include <CoinPackedMatrix.hpp>
-#include <OsiClpSolverInterface.hpp>
-
 #include "cpx/cpx_api.h"
+#include "cpx/isolated_run.h"
+#include "cpx/model_scaling.h"
 #include "cpx/mps_writer.h"
-#include "cpx/solver_log.h"
+#include "cpx/solution_check.h"
 
 namespace cpx {
 
@@ -32,38 +25,6 @@ double bound(double v) {
     return v;
 }
 
-double coin(double v) {
-    if (v == kInf) return COIN_DBL_MAX;
-    if (v == -kInf) return -COIN_DBL_MAX;
-    return v;
-}
-
-// CbcMain0/CbcMain1 keep parser state in globals: one run at a time in the process.
-std::mutex& cbcMutex() {
-    static std::mutex m;
-    return m;
-}
-
-int doNothing(CbcModel*, int) { return 0; }
-
-// The shortest text that reads back as v, so the log's command line stays legible.
-std::string number(double v) {
-    char buf[64];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
-
-// Integer options go out as plain digits: CBC's parser refuses "2.1e+09" for an integer
-// and silently keeps its own value.
-std::string integer(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
-    return buf;
-}
-
 bool isNan(const double* v, int n) {
     for (int i = 0; i < n; ++i)
         if (std::isnan(v[i])) return true;
@@ -75,16 +36,6 @@ bool isNan(const double* v, int n) {
 bool isHuge(double v) { return std::fabs(v) >= CPX_INFBOUND; }
 
 }  // namespace
-
-double ModelData::colLower(int j) const {
-    if (!ctype.empty() && ctype[j] == 'B') return std::max(lb[j], 0.0);
-    return lb[j];
-}
-
-double ModelData::colUpper(int j) const {
-    if (!ctype.empty() && ctype[j] == 'B') return std::min(ub[j], 1.0);
-    return ub[j];
-}
 
 int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* objective,
                        const double* rhs, const char* sense, const int* matbeg,
@@ -189,6 +140,42 @@ double CbcProblem::slack(int i) const {
     return data_.sense[i] == 'R' ? ax - data_.rhs[i] : data_.rhs[i] - ax;
 }
 
+
+namespace {
+
+// Where the layer's own lines go: the log function, or standard output without one.
+void say(const Environment& env, const std::string& line) {
+    if (env.logFunction) {
+        env.logFunction(env.logHandle, line.c_str());
+    } else {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+bool screenOn(const Environment& env) { return env.params.get(CPX_PARAM_SCRIND) != 0; }
+
+// The objective takes integer values only: every column with a cost is an integer column
+// with an integer cost. Then a bound within one unit of the incumbent proves it optimal.
+bool integralObjective(const ModelData& d) {
+    for (int j = 0; j < d.ncols; ++j)
+        if (d.cost[j] != 0 && (!d.isInteger(j) || d.cost[j] != std::trunc(d.cost[j])))
+            return false;
+    return true;
+}
+
+// One CBC run with what was learnt of it, in the model's own units.
+struct Attempt {
+    IsolatedOutcome outcome;
+    SolveResult result;
+    std::string fault;       // the point's fault, when it has one
+    bool suspect = false;    // a step CBC is known to get wrong took part
+    bool optimal = false;    // 101 or 102 and the point checked
+    double seconds = 0;
+};
+
+}  // namespace
+
 int CbcProblem::optimize(const Environment& env) {
     result_ = SolveResult();
     const ModelData& d = data_;
@@ -212,207 +199,135 @@ int CbcProblem::optimize(const Environment& env) {
         result_.status = CPXMIP_INFEASIBLE;
         return 0;
     }
-    try {
-        solveWithCbc(env);
-    } catch (const std::bad_alloc&) {
-        result_ = SolveResult();
-        return CPXERR_NO_MEMORY;
-    } catch (...) {
-        result_ = SolveResult();
-        result_.status = CPXMIP_FAIL_INFEAS;
-    }
-    return 0;
-}
 
-void CbcProblem::solveWithCbc(const Environment& env) {
-    const ModelData& d = data_;
-    const ParamValues& p = env.params;
-    const int n = d.ncols;
-
-    // CBC always minimises; a maximisation goes in negated and its results come back.
-    std::vector<double> obj(n), colLo(n), colUp(n);
-    bool unboundedRay = false;
-    bool anyInteger = false;
-    for (int j = 0; j < n; ++j) {
-        obj[j] = d.objsense * d.cost[j];
-        colLo[j] = d.colLower(j);
-        colUp[j] = d.colUpper(j);
-        anyInteger = anyInteger || d.isInteger(j);
-        // CBC calls an empty column with an improving infinite bound infeasible. Such a
-        // column makes any feasible rest unbounded: fix it and solve the rest.
-        bool empty = d.colStart[j] == d.colStart[j + 1];
-        if (empty && ((obj[j] < 0 && colUp[j] == kInf) || (obj[j] > 0 && colLo[j] == -kInf))) {
-            unboundedRay = true;
-            double v = std::isfinite(colLo[j]) ? colLo[j] : std::isfinite(colUp[j]) ? colUp[j] : 0;
-            if (d.isInteger(j)) v = std::isfinite(colLo[j]) ? std::ceil(v) : std::floor(v);
-            colLo[j] = colUp[j] = v;
+    const ScaledModel scaled = scaleForCbc(d);
+    ParamValues params = env.params;
+    if (scaled.objectiveFactor != 1) {
+        // Limits on the objective are in its units.
+        for (int number : {CPX_PARAM_CUTUP, CPX_PARAM_CUTLO, CPX_PARAM_EPAGAP}) {
+            const double v = params.get(number);
+            if (std::fabs(v) < 1e75) params.set(findParam(number), v * scaled.objectiveFactor);
         }
     }
-
-    const int cbcRows = std::max(d.nrows, 1);  // CBC wants a row; a free empty one will do
-    std::vector<double> rowLo(cbcRows, -COIN_DBL_MAX), rowUp(cbcRows, COIN_DBL_MAX);
-    for (int i = 0; i < d.nrows; ++i) {
-        rowLo[i] = coin(d.rowLower[i]);
-        rowUp[i] = coin(d.rowUpper[i]);
-    }
-    for (int j = 0; j < n; ++j) {
-        colLo[j] = coin(colLo[j]);
-        colUp[j] = coin(colUp[j]);
-    }
-    std::vector<int> lengths(n);
-    for (int j = 0; j < n; ++j) lengths[j] = d.colStart[j + 1] - d.colStart[j];
-    CoinPackedMatrix matrix(true, cbcRows, n, static_cast<CoinBigIndex>(d.value.size()),
-                            d.value.data(), d.rowIndex.data(), d.colStart.data(),
-                            lengths.data());
-
-    const bool screen = p.get(CPX_PARAM_SCRIND) != 0;
-    static const int kLogForDisplay[] = {0, 1, 1, 2, 3, 4};
-    const int display = static_cast<int>(p.get(CPX_PARAM_MIPDISPLAY));
-    const int cbcLog = screen ? kLogForDisplay[display] : 0;
-    const int lpLog = screen ? (display >= 5 ? 2 : display >= 1 ? 1 : 0) : 0;
-
-    LogRouter router(env.logFunction, env.logHandle, screen);
-    ForwardingHandler modelHandler(&router), lpHandler(&router);
-    modelHandler.setLogLevel(cbcLog);
-    lpHandler.setLogLevel(lpLog);
-
-    OsiClpSolverInterface lp;
-    lp.passInMessageHandler(&lpHandler);
-    lp.loadProblem(matrix, colLo.data(), colUp.data(), obj.data(), rowLo.data(), rowUp.data());
-    std::vector<std::string> names(n);
-    for (int j = 0; j < n; ++j) {
-        names[j] = "C" + std::to_string(j + 1);
-        lp.setColName(j, names[j]);
-        if (d.isInteger(j)) lp.setInteger(j);
-    }
-    // Column names (the start goes by name) without row names crash CLP's presolve when
-    // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
-    for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
-
-    CbcModel model(lp);
-    model.passInMessageHandler(&modelHandler);
-    model.solver()->passInMessageHandler(&lpHandler);
-    if (!d.startIndex.empty()) {
-        std::vector<std::pair<std::string, double>> start;
-        for (size_t i = 0; i < d.startIndex.size(); ++i)
-            start.emplace_back(names[d.startIndex[i]], d.startValue[i]);
-        model.setMIPStart(start);
-    }
-
-    std::vector<std::string> args = {"korvane", "-log", std::to_string(cbcLog), "-slog",
-                                     std::to_string(lpLog)};
-    auto add = [&args](const char* name, const std::string& value) {
-        args.push_back(name);
-        args.push_back(value);
+    const double feasibility = params.get(CPX_PARAM_EPRHS);
+    const double integrality = std::max(params.get(CPX_PARAM_EPINT), 1e-9);
+    const double relativeGap = params.get(CPX_PARAM_EPGAP);
+    const double absoluteGap = params.get(CPX_PARAM_EPAGAP) / scaled.objectiveFactor;
+    const bool stepObjective = integralObjective(d);
+    const double timeLimit = params.get(CPX_PARAM_TILIM);
+    const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&started] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
-    add("-ratioGap", number(p.get(CPX_PARAM_EPGAP)));
-    add("-allowableGap", number(p.get(CPX_PARAM_EPAGAP)));
-    add("-integerTolerance", number(std::max(p.get(CPX_PARAM_EPINT), 1e-20)));
-    add("-primalTolerance", number(p.get(CPX_PARAM_EPRHS)));
-    add("-dualTolerance", number(p.get(CPX_PARAM_EPOPT)));
-    // A limit goes to CBC only when set: at our default (no limit) CBC's own no-limit means the
-    // same, and an explicit solution limit turns CBC 2.10's search astray (bell5: 1.5 s -> hang).
-    auto addLimit = [&](const char* name, int number) {
-        if (p.get(number) != findParam(number)->defaultValue) add(name, integer(p.get(number)));
-    };
-    addLimit("-maxNodes", CPX_PARAM_NODELIM);
-    addLimit("-maxSolutions", CPX_PARAM_INTSOLLIM);
-    addLimit("-maxIterations", CPX_PARAM_ITLIM);
-    if (p.get(CPX_PARAM_TILIM) < 1e75) {
-        add("-timeMode", "elapsed");
-        add("-seconds", number(p.get(CPX_PARAM_TILIM)));
-    }
-    double cutoff = d.objsense == 1 ? p.get(CPX_PARAM_CUTUP) : -p.get(CPX_PARAM_CUTLO);
-    if (cutoff < 1e75) add("-cutoff", number(cutoff));
-    if (p.get(CPX_PARAM_RANDOMSEED) > 0) {
-        add("-randomCbcSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
-        add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
-    }
-    if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", integer(p.get(CPX_PARAM_THREADS)));
-    if (p.get(CPX_PARAM_PREIND) == 0) {
-        add("-presolve", "off");
-        add("-preprocess", "off");
-    }
-    args.push_back("-solve");
-    args.push_back("-quit");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
 
-    {
-        std::lock_guard<std::mutex> lock(cbcMutex());
-        std::unique_ptr<SilencedStdout> silence;
-        if (!screen) silence.reset(new SilencedStdout);
-        CbcSolverUsefulData solverData;
-        solverData.noPrinting_ = !screen;
-        CbcMain0(model, solverData);
-        CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
-    }
-    router.flush();
-
-    SolveResult& r = result_;
-    const OsiSolverInterface* solver = model.solver();
-    const double* best = model.bestSolution();
-    if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
-    const bool found = best != nullptr;
-    const int secondary = model.secondaryStatus();
-    // A solution in hand decides first: after a start that is already optimal, CBC can call
-    // the cut-off relaxation infeasible while it reports the start as optimal.
-    if (model.status() == 2) {
-        r.status = found ? CPXMIP_FAIL_FEAS : CPXMIP_FAIL_INFEAS;
-    } else if (found) {
-        if (secondary == 3) {
-            r.status = CPXMIP_NODE_LIM_FEAS;
-        } else if (secondary == 4) {
-            r.status = CPXMIP_TIME_LIM_FEAS;
-        } else if (secondary == 6) {
-            r.status = CPXMIP_SOL_LIM;
-        } else if (secondary == 7) {
-            r.status = CPXMIP_UNBOUNDED;  // an integer point and an unbounded relaxation
-        } else if (model.status() == 0) {
-            double gap = model.getObjValue() - model.getBestPossibleObjValue();
-            bool withinGap =
-                secondary == 2 && gap > 1e-9 * std::max(1.0, std::fabs(model.getObjValue()));
-            r.status = withinGap ? CPXMIP_OPTIMAL_TOL : CPXMIP_OPTIMAL;
+    auto logLine = [&env](const std::string& line) { say(env, line); };
+    auto run = [&](const CbcSettings& settings) {
+        Attempt a;
+        const double t0 = elapsed();
+        a.outcome = runCbcIsolated(scaled.data, params, settings, logLine, env.terminate);
+        a.seconds = elapsed() - t0;
+        if (a.outcome.kind != IsolatedOutcome::Finished) return a;
+        const CbcReport& report = a.outcome.report;
+        a.result = report.result;
+        a.suspect = report.emptiedByPreprocessing ||
+                    (report.infeasibleInPreprocessing && !report.result.hasSolution);
+        SolveResult& r = a.result;
+        if (!r.hasSolution) return a;
+        r.activity = rowActivities(d, r.x);
+        r.objective = objectiveValue(d, r.x);
+        r.bound = report.boundKnown ? report.result.bound / scaled.objectiveFactor
+                                    : r.objective;
+        a.fault = pointFault(d, r.x, r.activity, feasibility, integrality);
+        if (!a.fault.empty() || r.status != CPXMIP_OPTIMAL) return a;
+        // CBC's "optimal" is weighed here: 101 when its bound meets the incumbent, 102 when
+        // a gap within the tolerances is left.
+        double gap = std::max(0.0, d.objsense * (r.objective - r.bound));
+        if (report.gapAtExit > 0) gap = std::max(gap, report.gapAtExit / scaled.objectiveFactor);
+        const double scale = std::max(1.0, std::fabs(r.objective));
+        const bool met = gap <= 1e-9 * scale || (stepObjective && gap < 1 - 1e-6);
+        const bool withinTolerance = gap <= absoluteGap + 1e-9 * scale ||
+                                     gap <= relativeGap * std::fabs(r.objective) + 1e-9 * scale;
+        if (met) {
+            a.optimal = true;
+        } else if (withinTolerance) {
+            r.status = CPXMIP_OPTIMAL_TOL;
+            a.optimal = true;
         } else {
-            r.status = CPXMIP_ABORT_FEAS;
+            a.fault = "the search's bound leaves a gap beyond the tolerances";
         }
-    } else if (secondary == 1 || model.isProvenInfeasible()) {
-        r.status = CPXMIP_INFEASIBLE;
-    } else if (secondary == 7 || model.isContinuousUnbounded()) {
-        // Without integer columns the unbounded relaxation is the answer.
-        r.status = anyInteger ? CPXMIP_INForUNBD : CPXMIP_UNBOUNDED;
-    } else if (secondary == 3) {
-        r.status = CPXMIP_NODE_LIM_INFEAS;
-    } else if (secondary == 4) {
-        r.status = CPXMIP_TIME_LIM_INFEAS;
-    } else if (model.status() == 0) {
-        r.status = CPXMIP_INFEASIBLE;  // the search ended without any solution
-    } else {
-        r.status = CPXMIP_ABORT_INFEAS;
+        return a;
+    };
+
+    CbcSettings first;
+    first.preprocess = first.presolve = params.get(CPX_PARAM_PREIND) != 0;
+    Attempt a = run(first);
+    if (a.outcome.kind == IsolatedOutcome::Stopped) {
+        result_.status = a.outcome.solutionSeen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        return 0;
+    }
+    const bool pointFailed = a.result.hasSolution && !a.fault.empty();
+    const bool again = a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.suspect;
+    if (!again) {
+        result_ = a.result;
+        return 0;
     }
 
-    if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;
-    else if (solver->isProvenDualInfeasible()) r.substatus = CPX_STAT_UNBOUNDED;
-    else if (solver->isProvenPrimalInfeasible()) r.substatus = CPX_STAT_INFEASIBLE;
-    else if (solver->isIterationLimitReached()) r.substatus = CPX_STAT_ABORT_IT_LIM;
-
-    r.iterations = anyInteger ? model.getIterationCount() : solver->getIterationCount();
-
-    if (unboundedRay && r.status != CPXMIP_INFEASIBLE) {
-        // A feasible rest plus the free improving column: unbounded. Without a feasible
-        // point yet, the limit status stands.
-        if (found) r.status = CPXMIP_UNBOUNDED;
-        return;
+    // A second run with CBC's preprocessing switched the other way: the faults it is known
+    // for (a wrong fix of a column, a point that breaks a row, an abort without it) are not
+    // shared by the two ways.
+    const bool screen = screenOn(env);
+    if (a.outcome.kind == IsolatedOutcome::Failed) {
+        say(env, "CBC failed: " + a.outcome.failure + "\n");
+    } else if (screen) {
+        say(env, pointFailed ? "The solver's point was checked and refused (" + a.fault +
+                                   "); solving again.\n"
+                             : "CBC's preprocessing decided the model alone; solving again "
+                               "without it to confirm.\n");
     }
-    if (!found) return;
-    r.hasSolution = true;
-    r.x.assign(best, best + n);
-    r.objective = 0;
-    for (int j = 0; j < n; ++j) r.objective += d.cost[j] * r.x[j];
-    r.activity.assign(d.nrows, 0.0);
-    for (int j = 0; j < n; ++j)
-        for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
-            r.activity[d.rowIndex[k]] += d.value[k] * r.x[j];
+    CbcSettings second = first;
+    second.preprocess = !first.preprocess;
+    second.presolve = true;
+    if (timeLimit < 1e75)
+        params.set(findParam(CPX_PARAM_TILIM), std::max(0.0, timeLimit - elapsed()));
+    Attempt b = run(second);
+    if (b.outcome.kind == IsolatedOutcome::Stopped) {
+        const bool seen = b.outcome.solutionSeen || a.outcome.solutionSeen;
+        result_.status = seen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        return 0;
+    }
+    if (b.outcome.kind == IsolatedOutcome::Failed)
+        say(env, "CBC failed: " + b.outcome.failure + "\n");
+
+    // The better of the checked points wins: a checked point better than another run's
+    // "optimum" shows that optimum wrong.
+    const Attempt* best = nullptr;
+    for (const Attempt* x : {&b, &a}) {
+        if (!x->result.hasSolution || !x->fault.empty()) continue;
+        if (!best || d.objsense * (x->result.objective - best->result.objective) <
+                         -1e-9 * std::max(1.0, std::fabs(best->result.objective)))
+            best = x;
+    }
+    if (best) {
+        result_ = best->result;
+        return 0;
+    }
+    // No checked point. A finished second run speaks for itself; else the first one's verdict
+    // stands when it had no point to refuse.
+    if (b.outcome.kind == IsolatedOutcome::Finished && !b.result.hasSolution) {
+        result_ = b.result;
+        return 0;
+    }
+    if (a.outcome.kind == IsolatedOutcome::Finished && !a.result.hasSolution) {
+        result_ = a.result;
+        return 0;
+    }
+    if (a.outcome.kind == IsolatedOutcome::Failed && b.outcome.kind == IsolatedOutcome::Failed)
+        return CPXERR_SOLVER_FAILED;
+    // Every point the runs gave broke the model.
+    say(env, "No point the solver gave passed its check (" +
+                 (a.fault.empty() ? b.fault : a.fault) + ").\n");
+    result_.status = CPXMIP_FAIL_INFEAS;
+    return 0;
 }
 
 }  // namespace cpx

@@ -1,4 +1,4 @@
-// The model one problem object holds, its CBC run and the results of that run.
+// One problem object: the model copied in, and its solve, checked before it is reported.
 #ifndef CPX_CBC_PROBLEM_H
 #define CPX_CBC_PROBLEM_H
 
@@ -6,42 +6,9 @@
 #include <vector>
 
 #include "cpx/environment.h"
+#include "cpx/model_data.h"
 
 namespace cpx {
-
-// Column-wise copy of the linear data with infinite bounds as +-infinity, the row senses as
-// the callable library defines them, and the row ranges they imply.
-struct ModelData {
-    std::string name;
-    int ncols = 0;
-    int nrows = 0;
-    int objsense = 1;  // 1 minimise, -1 maximise
-    std::vector<double> cost, lb, ub;
-    std::vector<char> sense;  // E, L, G, R
-    std::vector<double> rhs, rngval;
-    std::vector<double> rowLower, rowUpper;
-    std::vector<int> colStart;  // ncols + 1 entries into rowIndex and value
-    std::vector<int> rowIndex;
-    std::vector<double> value;
-    std::vector<char> ctype;  // C, B, I; empty until column types are copied
-    std::vector<int> startIndex;
-    std::vector<double> startValue;
-
-    bool isInteger(int j) const { return !ctype.empty() && ctype[j] != 'C'; }
-    // Column bounds with a binary column held to [0, 1].
-    double colLower(int j) const;
-    double colUpper(int j) const;
-};
-
-struct SolveResult {
-    int status = 0;
-    int substatus = 0;
-    int iterations = 0;
-    bool hasSolution = false;  // x, objective and activities are valid
-    double objective = 0;
-    std::vector<double> x;
-    std::vector<double> activity;  // a*x of each row
-};
 
 class CbcProblem {
 public:
@@ -63,8 +30,6 @@ public:
     double slack(int i) const;
 
 private:
-    void solveWithCbc(const Environment& env);
-
     ModelData data_;
     SolveResult result_;
 };

@@ -340,6 +340,15 @@ int CPXsetlogfunction(CPXENVptr env, void* handle, void (*fn)(void* handle, cons
     return 0;
 }
 
+int CPXsetterminate(CPXENVptr env, volatile int* terminate_p) {
+    int code = 0;
+    if (cpx::faultFires("CPXsetterminate", &code)) return code;
+    cpxenv* e = liveEnv(env);
+    if (!e) return CPXERR_NO_ENVIRONMENT;
+    e->env.terminate = terminate_p;
+    return 0;
+}
+
 int CPXopenenvcount(void) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

@@ -86,6 +86,8 @@ typedef const struct cpxlp* CPXCLPptr;
 #define CPXERR_FAIL_OPEN_WRITE 1422
 #define CPXERR_BAD_FILETYPE 1424
 #define CPXERR_BAD_CTYPE 3021
+// Our extension: the solver process ended without a result (it crashed or aborted).
+#define CPXERR_SOLVER_FAILED 3950
 
 CPXENVptr CPXopenCPLEX(int* status_p);
 int CPXcloseCPLEX(CPXENVptr* env_p);
@@ -116,6 +118,10 @@ int CPXgetmipx(CPXCENVptr env, CPXCLPptr lp, double* x, int begin, int end);
 int CPXgetmipslack(CPXCENVptr env, CPXCLPptr lp, double* slack, int begin, int end);
 int CPXgetmipitcnt(CPXCENVptr env, CPXCLPptr lp);
 int CPXfreeprob(CPXCENVptr env, CPXLPptr* lp_p);
+
+// While *terminate_p is nonzero, a running CPXmipopt stops within a fraction of a second and
+// reports CPXMIP_ABORT_FEAS or CPXMIP_ABORT_INFEAS. Null removes the flag.
+int CPXsetterminate(CPXENVptr env, volatile int* terminate_p);
 
 // Our extension: with the screen indicator on, every line of solver output (ending in "\n")
 // goes to fn(handle, line) on the thread that called CPXmipopt. A null fn restores standard

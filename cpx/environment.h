@@ -12,6 +12,8 @@ struct Environment {
     ParamValues params;
     LogFunction logFunction = nullptr;
     void* logHandle = nullptr;
+    // A nonzero value here stops a running optimisation (CPXsetterminate).
+    const volatile int* terminate = nullptr;
 };
 
 }  // namespace cpx

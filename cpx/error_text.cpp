@@ -25,6 +25,7 @@ const char* errorText(int code) {
     case CPXERR_FAIL_OPEN_WRITE: return "Could not open file for writing.";
     case CPXERR_BAD_FILETYPE: return "Invalid file type.";
     case CPXERR_BAD_CTYPE: return "Invalid column type.";
+    case CPXERR_SOLVER_FAILED: return "The solver process failed without a result.";
     default: return nullptr;
     }
 }

@@ -1,0 +1,44 @@
+// One run of CBC on a model, in the calling process: the model as CBC is to see it, the
+// settings that choose CBC's steps, and what the run reports beyond the solution.
+#ifndef CPX_CBC_RUN_H
+#define CPX_CBC_RUN_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cpx/model_data.h"
+#include "cpx/solver_params.h"
+
+namespace cpx {
+
+// Which of CBC's steps run. The parameters decide the rest.
+struct CbcSettings {
+    bool preprocess = true;  // CglPreProcess before the search
+    bool presolve = true;    // CLP's presolve of the relaxations
+};
+
+struct CbcReport {
+    SolveResult result;        // in the model's own sense and units
+    bool boundKnown = false;   // result.bound holds CBC's final bound
+    bool emptiedByPreprocessing = false;  // CBC's preprocessing fixed every column
+    bool infeasibleInPreprocessing = false;
+    // The gap CBC reported when it stopped on its gap tolerances, or -1. Its final bound then
+    // need not show that gap.
+    double gapAtExit = -1;
+};
+
+// Where the run's output goes: every line of the log (when the screen is on), and a note each
+// time CBC finds a better solution.
+struct CbcListener {
+    std::function<void(const std::string& line)> logLine;
+    std::function<void()> solutionFound;
+};
+
+// Runs CBC once. Throws what CBC throws (CoinError, std::bad_alloc).
+CbcReport runCbc(const ModelData& model, const ParamValues& params, const CbcSettings& settings,
+                 const CbcListener& listener);
+
+}  // namespace cpx
+
+#endif

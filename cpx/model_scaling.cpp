@@ -1,0 +1,54 @@
+#include "cpx/model_scaling.h"
+
+#include <cmath>
+
+namespace cpx {
+
+namespace {
+
+// The power of two that brings a largest magnitude m to [1/2, 1), or 1 when m is in range.
+double factorFor(double m) {
+    if (m == 0 || !std::isfinite(m) || (m >= 0x1p-30 && m <= 0x1p30)) return 1;
+    int exponent = 0;
+    std::frexp(m, &exponent);
+    return std::ldexp(1.0, -exponent);
+}
+
+}  // namespace
+
+ScaledModel scaleForCbc(const ModelData& model) {
+    ScaledModel s;
+    s.data = model;
+    ModelData& d = s.data;
+
+    double largestCost = 0;
+    for (double c : d.cost) largestCost = std::fmax(largestCost, std::fabs(c));
+    s.objectiveFactor = factorFor(largestCost);
+    if (s.objectiveFactor != 1) {
+        for (double& c : d.cost) c *= s.objectiveFactor;
+        s.changed = true;
+    }
+
+    std::vector<double> largest(d.nrows, 0.0);
+    for (size_t k = 0; k < d.value.size(); ++k)
+        largest[d.rowIndex[k]] = std::fmax(largest[d.rowIndex[k]], std::fabs(d.value[k]));
+    std::vector<double> factor(d.nrows);
+    bool anyRow = false;
+    for (int i = 0; i < d.nrows; ++i) {
+        factor[i] = factorFor(largest[i]);
+        anyRow = anyRow || factor[i] != 1;
+    }
+    if (!anyRow) return s;
+    s.changed = true;
+    for (size_t k = 0; k < d.value.size(); ++k) d.value[k] *= factor[d.rowIndex[k]];
+    for (int i = 0; i < d.nrows; ++i) {
+        // Infinite ends stay infinite under a positive factor.
+        d.rhs[i] *= factor[i];
+        d.rngval[i] *= factor[i];
+        d.rowLower[i] *= factor[i];
+        d.rowUpper[i] *= factor[i];
+    }
+    return s;
+}
+
+}  // namespace cpx

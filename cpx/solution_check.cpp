@@ -1,0 +1,62 @@
+#include "cpx/solution_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace cpx {
+
+namespace {
+
+std::string describe(const char* format, int index, double value, double limit) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, index, value, limit);
+    return text;
+}
+
+}  // namespace
+
+std::vector<double> rowActivities(const ModelData& d, const std::vector<double>& x) {
+    std::vector<double> activity(d.nrows, 0.0);
+    for (int j = 0; j < d.ncols; ++j)
+        for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
+            activity[d.rowIndex[k]] += d.value[k] * x[j];
+    return activity;
+}
+
+double objectiveValue(const ModelData& d, const std::vector<double>& x) {
+    double sum = 0;
+    for (int j = 0; j < d.ncols; ++j) sum += d.cost[j] * x[j];
+    return sum;
+}
+
+std::string pointFault(const ModelData& d, const std::vector<double>& x,
+                       const std::vector<double>& activity, double feasibility,
+                       double integrality) {
+    for (int j = 0; j < d.ncols; ++j) {
+        const double v = x[j];
+        if (!std::isfinite(v)) return describe("column %d has the value %g", j + 1, v, 0);
+        const double lo = d.colLower(j), up = d.colUpper(j);
+        if (v < lo - feasibility * std::max(1.0, std::fabs(lo)))
+            return describe("column %d = %.17g is below its lower bound %.17g", j + 1, v, lo);
+        if (v > up + feasibility * std::max(1.0, std::fabs(up)))
+            return describe("column %d = %.17g is above its upper bound %.17g", j + 1, v, up);
+        if (d.isInteger(j) && std::fabs(v - std::nearbyint(v)) > integrality)
+            return describe("integer column %d has the value %.17g", j + 1, v, 0);
+    }
+    // A row's tolerance grows with its largest term, as the rounding in a*x does.
+    std::vector<double> scale(d.nrows, 1.0);
+    for (int j = 0; j < d.ncols; ++j)
+        for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
+            scale[d.rowIndex[k]] = std::max(scale[d.rowIndex[k]], std::fabs(d.value[k] * x[j]));
+    for (int i = 0; i < d.nrows; ++i) {
+        const double ax = activity[i], lo = d.rowLower[i], up = d.rowUpper[i];
+        if (ax < lo - feasibility * std::max(scale[i], std::fabs(lo)))
+            return describe("row %d: a*x = %.17g is below %.17g", i + 1, ax, lo);
+        if (ax > up + feasibility * std::max(scale[i], std::fabs(up)))
+            return describe("row %d: a*x = %.17g is above %.17g", i + 1, ax, up);
+    }
+    return std::string();
+}
+
+}  // namespace cpx
