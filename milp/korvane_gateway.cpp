@@ -19,6 +19,7 @@
 
 #include "host/host_api.h"
 #include "host/host_arrays.h"
+#include "host/host_interrupt.h"
 #include "milp/constraint_matrix.h"
 #include "milp/milp_problem.h"
 #include "milp/model_listing.h"
@@ -354,7 +355,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const PackStatus packed = packConstraintMatrix(matrix, p, s.matrix, s.alloc);
     if (packed != PackStatus::Ok) fail(packStatusId(packed), packStatusMessage(packed));
 
-    const int32_t result = solveMilp(p, console);
+    const int32_t result = solveMilp(p, console, host::interruptFlag());
 
     s.release();
     outputs.releaseExtras();

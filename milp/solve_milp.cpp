@@ -24,7 +24,7 @@ int toInt(double v) {
 
 }  // namespace
 
-int32_t solveMilp(const MilpProblem& problem, TextSink& console) {
+int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile int* stop) {
     CPXLPptr lp = nullptr;
     int status = 0;
     int32_t result = 1;
@@ -40,6 +40,8 @@ int32_t solveMilp(const MilpProblem& problem, TextSink& console) {
             break;
         }
         CPXsetlogfunction(solverEnv, &console, toConsole);
+        // The layer only reads the flag.
+        CPXsetterminate(solverEnv, const_cast<volatile int*>(stop));
 
         if (problem.verbose) {
             status = CPXsetintparam(solverEnv, CPX_PARAM_SCRIND, 1);

@@ -11,8 +11,10 @@
 namespace korvane {
 
 // Returns 0 when the call counts as a success, 1 when the caller is to raise
-// "There were errors.". All text goes to console.
-int32_t solveMilp(const MilpProblem& problem, TextSink& console);
+// "There were errors.". All text goes to console. A nonzero *stop (when given) ends the
+// optimisation early with an abort status.
+int32_t solveMilp(const MilpProblem& problem, TextSink& console,
+                  const volatile int* stop = nullptr);
 
 }  // namespace korvane
 

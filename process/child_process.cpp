@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +22,8 @@ namespace {
 // finished, and messages are told from the result.
 constexpr char kMessage = 'M';
 constexpr char kResult = 'R';
+// Enough for an assertion's text; a child that floods its stderr is not ours to store.
+constexpr size_t kErrorTextLimit = 2048;
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -40,7 +44,8 @@ bool writeFrame(int fd, char kind, const std::string& bytes) {
     return writeAll(fd, header, sizeof header) && writeAll(fd, bytes.data(), bytes.size());
 }
 
-[[noreturn]] void childMain(int fd, const std::function<std::string(ChildChannel&)>& work) {
+[[noreturn]] void childMain(int fd, int errorFd,
+                            const std::function<std::string(ChildChannel&)>& work) {
     // The host's own crash handlers would report the child's crash as the host's.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) signal(sig, SIG_DFL);
     // Ctrl-C reaches the whole process group; the caller ends the child when it sees it.
@@ -54,6 +59,10 @@ bool writeFrame(int fd, char kind, const std::string& bytes) {
         dup2(devnull, STDOUT_FILENO);
         close(devnull);
     }
+    // What a failing library says on its way out (an assertion's text) belongs in the
+    // caller's account of the failure.
+    dup2(errorFd, STDERR_FILENO);
+    close(errorFd);
     ChildChannel channel(fd);
     std::string result;
     try {
@@ -107,38 +116,54 @@ bool ChildChannel::send(const std::string& message) { return writeFrame(fd_, kMe
 ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
                         const ChildWatch& watch) {
     ChildOutcome outcome;
-    int fds[2];
+    int fds[2], errors[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         outcome.failure = std::string("no pipe: ") + std::strerror(errno);
+        return outcome;
+    }
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        outcome.failure = std::string("no pipe: ") + std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
         return outcome;
     }
     const pid_t pid = fork();
     if (pid < 0) {
         outcome.failure = std::string("no child process: ") + std::strerror(errno);
-        close(fds[0]);
-        close(fds[1]);
+        for (int fd : {fds[0], fds[1], errors[0], errors[1]}) close(fd);
         return outcome;
     }
     if (pid == 0) {
         close(fds[0]);
-        childMain(fds[1], work);
+        close(errors[0]);
+        childMain(fds[1], errors[1], work);
     }
     close(fds[1]);
+    close(errors[1]);
 
     FrameReader frames;
     bool gotResult = false;
+    std::string errorText;
     char buffer[1 << 16];
-    for (;;) {
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+    while (p[0].fd >= 0) {
         if (watch.stopRequested && watch.stopRequested()) {
             kill(pid, SIGKILL);
             outcome.stopped = true;
             break;
         }
-        pollfd p = {fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, watch.stopRequested ? watch.pollMilliseconds : -1);
+        const int ready = poll(p, 2, watch.stopRequested ? watch.pollMilliseconds : -1);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
-        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (p[1].fd >= 0 && p[1].revents) {
+            ssize_t n = read(p[1].fd, buffer, sizeof buffer);
+            if (n > 0 && errorText.size() < kErrorTextLimit)
+                errorText.append(buffer, std::min(static_cast<size_t>(n),
+                                                  kErrorTextLimit - errorText.size()));
+            if (n == 0 || (n < 0 && errno != EINTR)) p[1].fd = -1;
+        }
+        if (!p[0].revents) continue;
+        ssize_t n = read(p[0].fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         frames.append(buffer, static_cast<size_t>(n));
@@ -154,6 +179,17 @@ ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
         }
     }
     close(fds[0]);
+    // The child is gone or going: what it still had to say on stderr is there to read.
+    if (p[1].fd >= 0 && !outcome.stopped) {
+        pollfd last = {errors[0], POLLIN, 0};
+        while (errorText.size() < kErrorTextLimit && poll(&last, 1, 100) > 0) {
+            ssize_t n = read(errors[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            errorText.append(buffer, std::min(static_cast<size_t>(n),
+                                              kErrorTextLimit - errorText.size()));
+        }
+    }
+    close(errors[0]);
     int status = 0;
     pid_t waited;
     do {
@@ -171,6 +207,9 @@ ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
     }
     // The host may reap children itself; without a status the missing result says enough.
     outcome.failure = waited == pid ? describeEnd(status) : "it ended without a result";
+    while (!errorText.empty() && std::isspace(static_cast<unsigned char>(errorText.back())))
+        errorText.pop_back();
+    if (!errorText.empty()) outcome.failure += ": " + errorText;
     return outcome;
 }
 
