@@ -35,12 +35,40 @@ bool isNan(const double* v, int n) {
 // asserts on such costs (ending the whole process).
 bool isHuge(double v) { return std::fabs(v) >= CPX_INFBOUND; }
 
+// Beyond this ratio between its largest and smallest nonzero cost, an objective cannot be
+// weighed in double precision at the solver's tolerances: the small costs vanish and CBC
+// answers for another model.
+constexpr double kCostRatioLimit = 1e12;
+
+}  // namespace
+
+bool CbcProblem::objectiveWithinReach(const double* objective, int n) {
+    double largest = 0, smallest = kInf;
+    for (int j = 0; j < n; ++j) {
+        const double c = std::fabs(objective[j]);
+        if (c == 0) continue;
+        largest = std::max(largest, c);
+        smallest = std::min(smallest, c);
+    }
+    if (largest <= kCostRatioLimit * smallest) return true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The objective's nonzero costs span %g to %g, more than %g apart; the solver "
+                  "cannot weigh them in double precision. Rescale the objective.\n",
+                  smallest, largest, kCostRatioLimit);
+    refusal_ = text;
+    return false;
+}
+
+namespace {
+
 }  // namespace
 
 int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* objective,
                        const double* rhs, const char* sense, const int* matbeg,
                        const int* matcnt, const int* matind, const double* matval,
                        const double* lb, const double* ub, const double* rngval) {
+    refusal_.clear();
     if (numcols < 0 || numrows < 0 || (objsense != 1 && objsense != -1))
         return CPXERR_BAD_ARGUMENT;
     if (numcols > 0 && (!matbeg || !matcnt)) return CPXERR_NULL_POINTER;
@@ -76,6 +104,7 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
         return CPXERR_NAN;
     if (objective && std::any_of(objective, objective + numcols, isHuge))
         return CPXERR_BAD_ARGUMENT;
+    if (objective && !objectiveWithinReach(objective, numcols)) return CPXERR_BAD_ARGUMENT;
     for (int j = 0; j < numcols; ++j) {
         if (objective) d.cost[j] = objective[j];
         if (lb) d.lb[j] = bound(lb[j]);
@@ -142,16 +171,6 @@ double CbcProblem::slack(int i) const {
 
 
 namespace {
-
-// Where the layer's own lines go: the log function, or standard output without one.
-void say(const Environment& env, const std::string& line) {
-    if (env.logFunction) {
-        env.logFunction(env.logHandle, line.c_str());
-    } else {
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-    }
-}
 
 bool screenOn(const Environment& env) { return env.params.get(CPX_PARAM_SCRIND) != 0; }
 

@@ -25,12 +25,18 @@ public:
     int optimize(const Environment& env);
 
     const ModelData& data() const { return data_; }
+    // Why the last copyLp refused data that is well formed but out of the solver's reach;
+    // empty otherwise.
+    const std::string& refusal() const { return refusal_; }
     const SolveResult& result() const { return result_; }
     // Slack of row i as the library defines it: rhs - a*x, or a*x - rhs for R rows.
     double slack(int i) const;
 
 private:
+    bool objectiveWithinReach(const double* objective, int n);
+
     ModelData data_;
+    std::string refusal_;
     SolveResult result_;
 };
 

@@ -211,8 +211,10 @@ int CPXcopylp(CPXCENVptr env, CPXLPptr lp, int numcols, int numrows, int objsens
     cpxenv* e = nullptr;
     cpxlp* p = nullptr;
     if (int code = resolve("CPXcopylp", env, lp, &e, &p)) return code;
-    return p->problem.copyLp(numcols, numrows, objsense, objective, rhs, sense, matbeg, matcnt,
-                             matind, matval, lb, ub, rngval);
+    const int code = p->problem.copyLp(numcols, numrows, objsense, objective, rhs, sense, matbeg,
+                                       matcnt, matind, matval, lb, ub, rngval);
+    if (code && !p->problem.refusal().empty()) cpx::say(e->env, p->problem.refusal());
+    return code;
 }
 
 int CPXcopyctype(CPXCENVptr env, CPXLPptr lp, const char* xctype) {

@@ -2,6 +2,8 @@
 #ifndef CPX_ENVIRONMENT_H
 #define CPX_ENVIRONMENT_H
 
+#include <string>
+
 #include "cpx/solver_params.h"
 
 namespace cpx {
@@ -15,6 +17,10 @@ struct Environment {
     // A nonzero value here stops a running optimisation (CPXsetterminate).
     const volatile int* terminate = nullptr;
 };
+
+// The layer's own lines (faults, refusals, what it does about a suspect answer) go to the log
+// function, or to standard output without one, whatever the screen indicator says.
+void say(const Environment& env, const std::string& line);
 
 }  // namespace cpx
 

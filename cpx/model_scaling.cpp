@@ -6,12 +6,13 @@ namespace cpx {
 
 namespace {
 
-// The power of two that brings a largest magnitude m to [1/2, 1), or 1 when m is in range.
-double factorFor(double m) {
+// The power of two that brings a largest magnitude m outside [2^-30, 2^30] to
+// [2^(top-1), 2^top); 1 when m is in range.
+double factorFor(double m, int top) {
     if (m == 0 || !std::isfinite(m) || (m >= 0x1p-30 && m <= 0x1p30)) return 1;
     int exponent = 0;
     std::frexp(m, &exponent);
-    return std::ldexp(1.0, -exponent);
+    return std::ldexp(1.0, top - exponent);
 }
 
 }  // namespace
@@ -23,7 +24,10 @@ ScaledModel scaleForCbc(const ModelData& model) {
 
     double largestCost = 0;
     for (double c : d.cost) largestCost = std::fmax(largestCost, std::fabs(c));
-    s.objectiveFactor = factorFor(largestCost);
+    // A huge objective comes down only to 2^30, where its smaller costs keep what weight they
+    // can above the solver's absolute tolerances; a row goes to [1/2, 1), as the relative
+    // feasibility check sees it.
+    s.objectiveFactor = factorFor(largestCost, largestCost > 1 ? 30 : 0);
     if (s.objectiveFactor != 1) {
         for (double& c : d.cost) c *= s.objectiveFactor;
         s.changed = true;
@@ -35,7 +39,7 @@ ScaledModel scaleForCbc(const ModelData& model) {
     std::vector<double> factor(d.nrows);
     bool anyRow = false;
     for (int i = 0; i < d.nrows; ++i) {
-        factor[i] = factorFor(largest[i]);
+        factor[i] = factorFor(largest[i], 0);
         anyRow = anyRow || factor[i] != 1;
     }
     if (!anyRow) return s;

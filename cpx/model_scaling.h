@@ -13,8 +13,8 @@ struct ScaledModel {
     bool changed = false;
 };
 
-// Rows and the objective whose largest magnitude lies outside [2^-30, 2^30] are brought to
-// [1/2, 1); the rest stay as they are, since any change of what CBC sees changes its search.
+// Rows and the objective whose largest magnitude lies outside [2^-30, 2^30] are brought into
+// it; the rest stay as they are, since any change of what CBC sees changes its search.
 ScaledModel scaleForCbc(const ModelData& model);
 
 }  // namespace cpx
