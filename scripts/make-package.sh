@@ -23,7 +23,8 @@ trap 'rm -rf "$stage"' EXIT
 top="$stage/$name-$version"
 
 mkdir -p "$top/inst" "$top/src"
-cp "$root/pkg/DESCRIPTION" "$root/pkg/INDEX" "$root/pkg/COPYING" "$top/"
+cp "$root/pkg/DESCRIPTION" "$root/pkg/INDEX" "$root/pkg/COPYING" "$root/pkg/pre_install.m" \
+  "$root/NEWS" "$top/"
 cp "$root"/pkg/inst/*.m "$top/inst/"
 cp "$root/pkg/src/Makefile" "$top/src/"
 for part in "${parts[@]}"; do

@@ -25,13 +25,16 @@
 ## Objective sense: 1 to minimise, -1 to maximise.  Exactly 1 or -1.
 ##
 ## @item c
-## Objective coefficients, a real n-by-1 column.  Its length fixes n.
+## Objective coefficients, a real n-by-1 column of finite values.  Its length
+## fixes n.
 ##
 ## @item a
-## Constraint matrix, real m-by-n, dense or sparse.  It must not be empty.
+## Constraint matrix, real m-by-n, dense or sparse, of finite values.  It must
+## not be empty.
 ##
 ## @item b
-## Right-hand sides, a real m-by-1 column.
+## Right-hand sides, a real m-by-1 column.  @code{Inf} or @code{-Inf} leaves
+## that side of the row open.
 ##
 ## @item ctype
 ## Row senses, a char m-by-1 @strong{column}, e.g. @code{['L'; 'L'; 'E']}
@@ -83,6 +86,14 @@
 ## for integers (@var{x0i}, parameter numbers, integer parameter values) are
 ## truncated toward zero.
 ##
+## No input may hold @code{NaN}, and @var{c} and @var{a} may not hold
+## @code{Inf} or @code{-Inf} either: the first such entry, in argument order,
+## ends the call with an error that names it and its position, such as
+## "A(3,2) is NaN." or "C(2) is -Inf." (a sparse @var{a} is checked in the
+## entries it stores).  Infinite entries of @var{b}, @var{lb}, @var{ub} and
+## @var{rangevar} are allowed: they leave a row or a column open on that side.
+## A @code{NaN} in @var{x0i} is "X0I contains an index out of bounds.".
+##
 ## The outputs:
 ##
 ## @table @var
@@ -99,9 +110,10 @@
 ## row the value of the range variable, @code{a(i,:)*x - b(i)}.
 ## @end table
 ##
-## @var{x}, @var{objval}, @var{iter} and @var{slack} are filled only for status
-## 101 and 102; for every other status they stay 0 and korvane returns normally,
-## so @strong{always look at @var{status}}.  The status codes that matter:
+## @strong{Status codes.}  @var{x}, @var{objval}, @var{iter} and @var{slack}
+## are filled only for status 101 and 102; for every other status they stay 0
+## and korvane returns normally, so @strong{always look at @var{status}}.  The
+## status codes that matter:
 ##
 ## @multitable @columnfractions 0.1 0.9
 ## @item 101 @tab optimal
@@ -118,8 +130,8 @@
 ## @item 119 @tab infeasible or unbounded
 ## @end multitable
 ##
-## Parameters (@var{options}; "int" rows go in @code{options.int}, "double"
-## rows in @code{options.double}).  These act on the solver:
+## @strong{Parameters} (@var{options}; "int" rows go in @code{options.int},
+## "double" rows in @code{options.double}).  These act on the solver:
 ##
 ## @multitable @columnfractions 0.1 0.12 0.78
 ## @headitem number @tab type @tab meaning (default)
@@ -148,15 +160,72 @@
 ## "Failed to set int parameter(s)" (or "double") and ends the call with
 ## "There were errors.".
 ##
-## Where the text goes: with @var{verbose} on, the model listing, the
+## @strong{Where the text goes.}  With @var{verbose} on, the model listing, the
 ## parameter read-back lines, CBC's log (line by line) and the result lines
 ## (rows and columns numbered from 0 there) reach the Octave console, so
 ## @code{evalc} captures them.  With it off, nothing is printed, except that a
 ## failure of the solver layer is always printed before the error "There were
 ## errors.".
 ##
-## Example: maximise 5 x1 + 4 x2 over integers with 6 x1 + 4 x2 <= 24 and
-## x1 + 2 x2 <= 6, x >= 0:
+## @strong{Errors and warnings.}  Every error and warning carries an
+## identifier, so that @code{err.identifier} tells the cases apart in a
+## @code{try}/@code{catch} and @code{warning ("off", @var{id})} silences a
+## warning.  The host shows the text after "korvane: ".
+##
+## @multitable @columnfractions 0.33 0.67
+## @headitem identifier @tab raised when
+## @item @code{korvane:nargin} @tab fewer than 4 inputs
+## @item @code{korvane:nargout} @tab more than 5 outputs
+## @item @code{korvane:PTYPE} @tab @var{ptype} is not exactly 1 or -1
+## @item @code{korvane:C} @tab @var{c} is not a real column, or holds
+## @code{NaN} or an infinite entry
+## @item @code{korvane:A} @tab @var{a} is empty, not real m-by-n, not a
+## well-formed sparse matrix, or holds @code{NaN} or an infinite entry
+## @item @code{korvane:B} @tab @var{b} is not a real m-by-1 column, or holds
+## @code{NaN}
+## @item @code{korvane:CTYPE} @tab @var{ctype} is not a char m-by-1 column of
+## E, L, G and R
+## @item @code{korvane:LB}, @code{korvane:UB} @tab the bound is not a real
+## n-by-1 column, or holds @code{NaN}
+## @item @code{korvane:RANGEVAR} @tab @var{rangevar} is missing while some row
+## is "R", is not a real m-by-1 column, or holds @code{NaN}
+## @item @code{korvane:VARTYPE} @tab @var{vartype} is not a char n-by-1 column
+## of C, B and I
+## @item @code{korvane:X0I} @tab @var{x0i} is not a real column of at most n
+## entries, or an entry is not a column number 1 to n
+## @item @code{korvane:X0} @tab @var{x0} does not have one value per entry of
+## @var{x0i}, or holds @code{NaN}
+## @item @code{korvane:VERBOSE}, @code{korvane:SAVE} @tab the flag is not a
+## real scalar
+## @item @code{korvane:OPTIONS} @tab a field of @var{options} is not a real
+## matrix of two columns
+## @item @code{korvane:outOfMemory} @tab no memory to pack @var{a}
+## @item @code{korvane:solverFailed} @tab "There were errors.": a solver call
+## failed (an unknown parameter, a value out of range, data the solver
+## refuses); its message is printed first
+## @item @code{korvane:noVartype} @tab warning: @var{vartype} is omitted, every
+## column is continuous
+## @item @code{korvane:noX0} @tab warning: @var{x0i} without @var{x0}, no start
+## is used
+## @item @code{korvane:extraArgs} @tab warning: more than 14 inputs; the rest
+## are ignored
+## @end multitable
+##
+## @example
+## @group
+## warning ("off", "korvane:noVartype");   # LPs without VARTYPE, quietly
+## try
+##   x = korvane (1, c, a, b);
+## catch err
+##   if (strcmp (err.identifier, "korvane:A"))
+##     ## ...
+##   endif
+## end_try_catch
+## @end group
+## @end example
+##
+## @strong{Example.}  Maximise 5 x1 + 4 x2 over integers with 6 x1 + 4 x2 <= 24
+## and x1 + 2 x2 <= 6, x >= 0:
 ##
 ## @example
 ## @group
@@ -166,12 +235,52 @@
 ## @end group
 ## @end example
 ##
+## @code{demo korvane} runs more examples.
+##
 ## @seealso{readmps, talvisk}
 ## @end deftypefn
 
 function varargout = korvane (varargin)
   error ("korvane: the compiled plug-in korvane.mex is missing; rebuild the package (pkg install) or add the build's mex folder to the path");
 endfunction
+
+%!demo
+%! ## A production plan: two products share a machine (24 hours) and labour
+%! ## (6 hours); each unit earns 5 and 4.  Whole units only (VARTYPE "I"):
+%! profit = [5; 4];
+%! hours = [6 4; 1 2];
+%! available = [24; 6];
+%! [x, f, ~, status] = korvane (-1, profit, hours, available, "LL"', [0; 0], ...
+%!                              [], [], "II"');
+%! printf ("status %d: make %g and %g units, profit %g\n", status, x, f);
+%! ## Divisible products (VARTYPE "C") earn more:
+%! [x, f] = korvane (-1, profit, hours, available, "LL"', [0; 0], [], [], "CC"');
+%! printf ("divisible: make %g and %g units, profit %g\n", x, f);
+
+%!demo
+%! ## A feed blend at least cost: protein within [8, 12] (a ranged row, "R",
+%! ## from B = 8 over RANGEVAR = 4) and fibre at least 6 ("G").
+%! cost = [3; 2];
+%! content = [2 1; 1 2];
+%! [x, f, ~, status, slack] = korvane (1, cost, content, [8; 6], "RG"', ...
+%!                                     [0; 0], [], [4; 0], "CC"');
+%! printf ("status %d: %.3f and %.3f units, cost %.3f\n", status, x, f);
+%! ## The slack of an R row is A(i,:)*x - B(i), of the other rows B(i) - A(i,:)*x.
+%! printf ("slacks: protein %.3f above 8, fibre %.3f\n", slack);
+
+%!demo
+%! ## Outcomes other than an optimum are a status, not an error: look at it.
+%! [x, f, ~, status] = korvane (1, 1, [1; 1], [2; 1], "GL"', 0, [], [], "C");
+%! printf ("x >= 2 and x <= 1: status %d (infeasible), x = %g\n", status, x);
+%! ## Faults in the arguments are errors with an identifier ...
+%! try
+%!   korvane (1, [1; 1], [1 NaN], 1);
+%! catch err
+%!   printf ("%s  (identifier %s)\n", err.message, err.identifier);
+%! end_try_catch
+%! ## ... and a warning can be switched off by its identifier.
+%! warning ("off", "korvane:noVartype", "local");
+%! x = korvane (1, [1; 1], [1 1], 1, "G", [0; 0])
 
 ## A small integer program with one optimum, solved in both senses of "given".
 %!test
@@ -274,8 +383,45 @@ endfunction
 %!error <SAVE must be a real valued scalar.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, [1 1])
 %!error <OPTIONS.int must be a matrix of size nintpar x 2.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, struct ("int", [1 2 3]))
 %!error <OPTIONS.double must be a matrix of size ndoublepar x 2.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, struct ("double", [1 2 3]))
+%!error <C\(2\) is -Inf.> korvane (1, [1; -Inf], [1 1], 1)
+%!error <A\(1,2\) is NaN.> korvane (1, [1; 1], sparse ([1 NaN]), 1)
+%!error <UB\(1\) is NaN.> korvane (1, 1, 1, Inf, "L", -Inf, NaN)
 
 ## Notes that do not stop the call.
 %!warning <Omitting VARTYPE you are assuming all variables are continuous> korvane (1, 1, 1, 1, "L", 0, 1);
 %!warning <X0I were specified but X0 is not specified.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", 1);
 %!warning <Extra parameters ignored.> korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, [], 0);
+
+## Identifiers tell the faults apart, and switch a warning off.
+%!test
+%! calls = {
+%!   "korvane:nargin",       {1, 1, 1}
+%!   "korvane:nargout",      {}
+%!   "korvane:PTYPE",        {2, 1, 1, 1}
+%!   "korvane:C",            {1, Inf, 1, 1}
+%!   "korvane:A",            {1, 1, NaN, 1}
+%!   "korvane:RANGEVAR",     {1, 1, 1, 1, "R", 0, 1}
+%!   "korvane:X0I",          {1, 1, 1, 1, "L", 0, 1, [], "C", 2, 0}
+%!   "korvane:solverFailed", {1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, ...
+%!                            struct("int", [9999 1])}};
+%! for i = 1:rows (calls)
+%!   id = "";
+%!   try
+%!     if (isempty (calls{i, 2}))
+%!       [a, b, c, d, e, f] = korvane (1, 1, 1, 1);
+%!     else
+%!       evalc ("korvane (calls{i, 2}{:});");
+%!     endif
+%!   catch err
+%!     id = err.identifier;
+%!   end_try_catch
+%!   assert (id, calls{i, 1});
+%! endfor
+%!warning id=korvane:noVartype korvane (1, 1, 1, 1, "L", 0, 1);
+%!warning id=korvane:noX0 korvane (1, 1, 1, 1, "L", 0, 1, [], "C", 1);
+%!warning id=korvane:extraArgs korvane (1, 1, 1, 1, "L", 0, 1, [], "C", [], [], 0, 0, [], 0);
+%!test
+%! warning ("off", "korvane:noVartype", "local");
+%! lastwarn ("");
+%! korvane (1, 1, 1, 1, "L", 0, 1);
+%! assert (lastwarn (), "");

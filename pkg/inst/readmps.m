@@ -48,9 +48,24 @@
 ##
 ## Quadratic objectives, SOS sets and semi-continuous columns cannot be given
 ## to @code{korvane}; such files are refused, as are files that cannot be
-## opened or are not MPS, with an error that names the file.
+## opened or are not MPS, with an error that names the file (and the line,
+## for a line it cannot take).
 ##
-## Example:
+## @strong{Errors.}  Every error carries an identifier (@code{err.identifier});
+## the host shows the text after "readmps: ".
+##
+## @multitable @columnfractions 0.3 0.7
+## @headitem identifier @tab raised when
+## @item @code{readmps:nargin} @tab not exactly one input
+## @item @code{readmps:nargout} @tab more than two outputs
+## @item @code{readmps:fileName} @tab the input is not a non-empty character
+## row without NUL characters
+## @item @code{readmps:readFailed} @tab the file cannot be opened or read, is
+## not MPS, or holds what @code{korvane} cannot take
+## @item @code{readmps:outOfMemory} @tab no memory for the model
+## @end multitable
+##
+## @strong{Example.}
 ##
 ## @example
 ## @group
@@ -59,12 +74,39 @@
 ## @end group
 ## @end example
 ##
+## @code{demo readmps} writes a small model file, reads it and solves it.
+##
 ## @seealso{korvane}
 ## @end deftypefn
 
 function varargout = readmps (varargin)
   error ("readmps: the compiled plug-in readmps.mex is missing; rebuild the package (pkg install) or add the build's mex folder to the path");
 endfunction
+
+%!demo
+%! ## A model file: maximise 5 x + 4 y with 6 x + 4 y <= 24 and x + 2 y <= 6,
+%! ## x and y integer in [0, 10].
+%! file = [tempname() ".mps"];
+%! fid = fopen (file, "w");
+%! fprintf (fid, "%s\n", "NAME          PLAN", "OBJSENSE", "    MAX", "ROWS", ...
+%!          " N  PROFIT", " L  MACHINE", " L  LABOUR", "COLUMNS", ...
+%!          "    MARKER                 'MARKER'                 'INTORG'", ...
+%!          "    X         PROFIT             5   MACHINE            6", ...
+%!          "    X         LABOUR             1", ...
+%!          "    Y         PROFIT             4   MACHINE            4", ...
+%!          "    Y         LABOUR             2", ...
+%!          "    MARKER                 'MARKER'                 'INTEND'", ...
+%!          "RHS", "    RHS       MACHINE           24   LABOUR             6", ...
+%!          "BOUNDS", " UP BND       X                 10", ...
+%!          " UP BND       Y                 10", "ENDATA");
+%! fclose (fid);
+%! [args, objconst] = readmps (file);
+%! delete (file);
+%! [ptype, c, a, b, ctype, lb, ub, rangevar, vartype] = args{:};
+%! printf ("PTYPE %d, C' = [%s], rows %s, columns %s\n", ptype, num2str (c'), ...
+%!         ctype', vartype');
+%! [x, f, ~, status] = korvane (args{:});
+%! printf ("status %d: x = %g, y = %g, objective %g\n", status, x, f + objconst);
 
 %!shared work, model
 %! work = tempname ();
@@ -140,6 +182,10 @@ endfunction
 %!error <cannot open> readmps (fullfile (tempdir (), "no such model.mps"))
 %!error <one input expected> readmps ()
 %!error <the file name must be a character row> readmps (3)
+%!error id=readmps:readFailed readmps (fullfile (tempdir (), "no such model.mps"))
+%!error id=readmps:nargin readmps ()
+%!error id=readmps:nargout [a, b, c] = readmps ("x.mps");
+%!error id=readmps:fileName readmps ("")
 %!error <unknown section .this.>
 %! file = fullfile (work, "junk.mps");
 %! write_lines (file, {"this is not", "a model"});

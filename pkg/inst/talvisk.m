@@ -51,7 +51,29 @@
 ## A file that cannot be opened or read, or that is not of type U, ends the
 ## call with an error that names the file (and the line for a malformed one).
 ##
-## Example, with the file above as @file{path.txt}:
+## @strong{Errors and warnings.}  Every error and warning carries an
+## identifier (@code{err.identifier}, @code{warning ("off", @var{id})}); the
+## host shows the text after "talvisk: ".
+##
+## @multitable @columnfractions 0.33 0.67
+## @headitem identifier @tab raised when
+## @item @code{talvisk:nargin} @tab fewer than two inputs
+## @item @code{talvisk:N} @tab @var{n} is not a real numeric scalar, not
+## finite, negative or above 2147483647
+## @item @code{talvisk:readFailed} @tab the graph file cannot be opened or
+## read, is not of type U, or is malformed
+## @item @code{talvisk:matchingFailed} @tab the graph's lists are inconsistent
+## @item @code{talvisk:outOfMemory} @tab no memory for the name or the
+## matching
+## @item @code{talvisk:shortN} @tab warning: @var{n} is below the vertex count;
+## the first @var{n} mates are returned
+## @item @code{talvisk:outputFile} @tab warning: @file{output.txt} cannot be
+## opened or written; the mates are still returned
+## @item @code{talvisk:nameTruncated} @tab warning: @var{filename} could not be
+## copied as text; what was copied is used (nothing: standard input)
+## @end multitable
+##
+## @strong{Example}, with the file above as @file{path.txt}:
 ##
 ## @example
 ## @group
@@ -60,12 +82,43 @@
 ## @end group
 ## @end example
 ##
+## @code{demo talvisk} matches a small graph with a blossom.
+##
 ## @seealso{korvane}
 ## @end deftypefn
 
 function varargout = talvisk (varargin)
   error ("talvisk: the compiled plug-in talvisk.mex is missing; rebuild the package (pkg install) or add the build's mex folder to the path");
 endfunction
+
+%!demo
+%! ## The 5-cycle 1-2-3-4-5 (an odd cycle: a blossom) with vertex 6 hung on 1
+%! ## has a perfect matching.  talvisk writes output.txt into the current
+%! ## folder, so the demo works in a folder of its own.
+%! edges = [1 2; 2 3; 3 4; 4 5; 5 1; 1 6];
+%! n = 6;
+%! text = sprintf ("%d %d U\n", n, rows (edges));
+%! for v = 1:n
+%!   nb = [edges(edges(:,1) == v, 2); edges(edges(:,2) == v, 1)];
+%!   text = [text, sprintf("%d 0 0 0\n", numel (nb)), sprintf("%d 1\n", nb)];
+%! endfor
+%! here = pwd ();
+%! work = tempname ();
+%! mkdir (work);
+%! unwind_protect
+%!   cd (work);
+%!   fid = fopen ("cycle.txt", "w");
+%!   fputs (fid, text);
+%!   fclose (fid);
+%!   mate = talvisk ("cycle.txt", n);
+%!   printf ("%d pairs:", nnz (mate) / 2);
+%!   printf (" %d-%d", [find(mate > (1:n)'), mate(mate > (1:n)')]');
+%!   printf ("\noutput.txt:\n%s", fileread ("output.txt"));
+%! unwind_protect_cleanup
+%!   cd (here);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (work, "s");
+%! end_unwind_protect
 
 %!shared here, work
 %! here = pwd ();
@@ -120,7 +173,7 @@ endfunction
 %! end_unwind_protect
 
 ## A shorter result keeps the first mates, with a note.
-%!warning <only the first N mates are returned>
+%!warning id=talvisk:shortN
 %! cd (work);
 %! unwind_protect
 %!   write_text ("path.txt", "3 2 U\n1 0 0 0\n2 1\n2 0 0 0\n1 1\n3 1\n1 0 0 0\n2 1\n");
@@ -143,6 +196,9 @@ endfunction
 %!error <Two inputs needed> talvisk ("graph.txt")
 %!error <N must be a real numeric scalar.> talvisk ("graph.txt", [1 2])
 %!error <N must not be negative.> talvisk ("graph.txt", -1)
+%!error id=talvisk:nargin talvisk ("graph.txt")
+%!error id=talvisk:N talvisk ("graph.txt", Inf)
+%!error id=talvisk:readFailed talvisk (fullfile (tempdir (), "no such graph file.txt"), 1)
 %!error <can't be opened> talvisk (fullfile (tempdir (), "no such graph file.txt"), 1)
 %!error <does not contain an undirected graph>
 %! cd (work);

@@ -29,6 +29,44 @@ assert (~isempty (regexp (base, '^korvane-\d+\.\d+\.\d+\.tar$', 'once')), 'tarba
 pkg ('prefix', prefix, archprefix);
 pkg ('local_list', fullfile (prefix, 'octave_packages'));
 pkg ('global_list', fullfile (prefix, 'octave_packages_global'));
+
+% Without pkg-config, or with a pkg-config that finds no CBC, the install stops before
+% compiling and names the Debian packages to install.
+nothing = fullfile (work, 'no-pkgconfig-files');
+mkdir (nothing);
+saved = {getenv('PKG_CONFIG'), getenv('PKG_CONFIG_LIBDIR'), getenv('PKG_CONFIG_PATH')};
+lacks = {
+  % PKG_CONFIG                    PKG_CONFIG_LIBDIR  what the error asks for
+  fullfile(work, 'no-such-tool'), '',                'sudo apt-get install pkg-config coinor-libcbc-dev'
+  '',                             nothing,           'sudo apt-get install coinor-libcbc-dev'
+};
+for i = 1:rows (lacks)
+  setenv ('PKG_CONFIG', lacks{i, 1});
+  setenv ('PKG_CONFIG_LIBDIR', lacks{i, 2});
+  setenv ('PKG_CONFIG_PATH', '');
+  err = [];
+  try
+    pkg ('install', tarball);
+  catch err
+  end
+  setenv ('PKG_CONFIG', saved{1});
+  setenv ('PKG_CONFIG_LIBDIR', saved{2});
+  setenv ('PKG_CONFIG_PATH', saved{3});
+  assert (~isempty (err), 'pkg install went through without %s', lacks{i, 3});
+  assert (err.identifier, 'korvane:missingDependencies');
+  assert (~isempty (strfind (err.message, lacks{i, 3})), 'install error was:\n%s', err.message);
+  assert (isempty (pkg ('list', 'korvane')), 'a failed install left korvane listed');
+end
+if (isempty (saved{1}))
+  unsetenv ('PKG_CONFIG');
+end
+if (isempty (saved{2}))
+  unsetenv ('PKG_CONFIG_LIBDIR');
+end
+if (isempty (saved{3}))
+  unsetenv ('PKG_CONFIG_PATH');
+end
+
 pkg ('install', tarball);
 pkg ('load', 'korvane');
 
@@ -51,6 +89,12 @@ for fn = {'korvane', 'talvisk', 'readmps'}
 end
 assert (~isempty (strfind (evalc ('help korvane'), '107/108')), 'status codes missing from help');
 assert (~isempty (strfind (evalc ('help korvane'), '2009')), 'parameters missing from help');
+for id = {'korvane:noVartype', 'korvane:solverFailed', 'korvane:X0I'}
+  assert (~isempty (strfind (evalc ('help korvane'), id{1})), '%s missing from help', id{1});
+end
+assert (~isempty (strfind (evalc ('help readmps'), 'readmps:readFailed')), 'readmps ids missing');
+assert (~isempty (strfind (evalc ('help talvisk'), 'talvisk:shortN')), 'talvisk ids missing');
+assert (~isempty (strfind (evalc ('news korvane'), 'korvane 1.0.0')), 'news korvane shows no NEWS');
 
 % pkg test runs every self test of the installed functions; it reports, never raises.
 cd (work);
@@ -65,6 +109,26 @@ for fn = {'korvane', 'talvisk', 'readmps'}
   assert (~isempty (regexp (report, [fn{1} '\.m[ .]+pass'], 'once')), ...
           'pkg test did not pass %s', fn{1});
 end
+
+% Every demo runs (one at a time: demo would wait for a key between them), in a folder that
+% stays as it was.
+shows = {'korvane', 'status 101: make 4 and 0 units, profit 20'
+         'readmps', 'status 101: x = 4, y = 0, objective 20'
+         'talvisk', '3 pairs: 1-6 2-3 4-5'};
+cd (work);
+before = dir (work);
+for i = 1:rows (shows)
+  [~, idx] = test (shows{i, 1}, 'grabdemo');
+  assert (numel (idx) > 1, 'no demo for %s', shows{i, 1});
+  text = '';
+  for k = 1:numel (idx) - 1
+    text = [text evalc(sprintf ('demo (''%s'', %d)', shows{i, 1}, k))];
+  end
+  assert (isempty (strfind (text, 'failed')), 'a demo of %s failed:\n%s', shows{i, 1}, text);
+  assert (~isempty (strfind (text, shows{i, 2})), 'demo %s shows:\n%s', shows{i, 1}, text);
+end
+assert (numel (dir (work)), numel (before));
+cd (here);
 
 % The three functions from the install, together: a model file read, solved, and a matching.
 cd (work);
