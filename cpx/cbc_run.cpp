@@ -173,18 +173,36 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     modelHandler.setLogLevel(std::max(cbcLog, 1));
     lpHandler.setLogLevel(lpLog);
 
-    OsiClpSolverInterface lp;
-    lp.passInMessageHandler(&lpHandler);
-    lp.loadProblem(matrix, colLo.data(), colUp.data(), obj.data(), rowLo.data(), rowUp.data());
     std::vector<std::string> names(n);
-    for (int j = 0; j < n; ++j) {
-        names[j] = "C" + std::to_string(j + 1);
-        lp.setColName(j, names[j]);
-        if (d.isInteger(j)) lp.setInteger(j);
-    }
-    // Column names (the start goes by name) without row names crash CLP's presolve when
-    // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
-    for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
+    for (int j = 0; j < n; ++j) names[j] = "C" + std::to_string(j + 1);
+    auto load = [&](OsiClpSolverInterface& lp) {
+        lp.passInMessageHandler(&lpHandler);
+        lp.loadProblem(matrix, colLo.data(), colUp.data(), obj.data(), rowLo.data(),
+                       rowUp.data());
+        for (int j = 0; j < n; ++j) {
+            lp.setColName(j, names[j]);
+            if (d.isInteger(j)) lp.setInteger(j);
+        }
+        // Column names (the start goes by name) without row names crash CLP's presolve when
+        // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
+        for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
+    };
+
+    // The root relaxation is solved here so that its iterations count (CBC leaves them out of
+    // its own count), and CBC starts from the optimal basis found. Any other outcome goes to
+    // CBC unsolved: handed a relaxation found unbounded, CBC 2.10 reports a point as optimal.
+    OsiClpSolverInterface root, fresh;
+    load(root);
+    if (p.get(CPX_PARAM_TILIM) < 1e75)
+        root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
+    root.initialSolve();
+    const bool rootSolved = root.isProvenOptimal();
+    const int rootIterations = rootSolved ? root.getIterationCount() : 0;
+    // A feasible point and an unbounded relaxation make an unbounded model (the data are
+    // rational), whatever CBC then says of the point.
+    const bool rootUnbounded = root.isProvenDualInfeasible();
+    if (!rootSolved) load(fresh);
+    OsiClpSolverInterface& lp = rootSolved ? root : fresh;
 
     CbcModel model(lp);
     model.passInMessageHandler(&modelHandler);
@@ -257,7 +275,7 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
             r.status = CPXMIP_TIME_LIM_FEAS;
         } else if (secondary == 6) {
             r.status = CPXMIP_SOL_LIM;
-        } else if (secondary == 7) {
+        } else if (secondary == 7 || rootUnbounded) {
             r.status = CPXMIP_UNBOUNDED;  // an integer point and an unbounded relaxation
         } else if (model.status() == 0) {
             r.status = CPXMIP_OPTIMAL;  // the caller weighs the bound against the objective
@@ -284,7 +302,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     else if (solver->isProvenPrimalInfeasible()) r.substatus = CPX_STAT_INFEASIBLE;
     else if (solver->isIterationLimitReached()) r.substatus = CPX_STAT_ABORT_IT_LIM;
 
-    r.iterations = anyInteger ? model.getIterationCount() : solver->getIterationCount();
+    r.iterations = rootIterations +
+                   (anyInteger ? model.getIterationCount() : solver->getIterationCount());
 
     if (unboundedRay && r.status != CPXMIP_INFEASIBLE) {
         // A feasible rest plus the free improving column: unbounded. Without a feasible
