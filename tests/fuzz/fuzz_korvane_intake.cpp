@@ -2,8 +2,9 @@
 // counts, classes, shapes, values (NaN, infinities, negative zero), sparse and empty arrays,
 // structs with any fields. The solver run is replaced by a check of the assembled problem, so
 // every input is tested at intake speed. Every call must end cleanly: nothing of the host's
-// memory left held, no array leaked, no input written, no C++ exception escaping, and a call
-// that reaches the solver must hand it the inputs' own data.
+// memory left held, no array leaked, no input written, no C++ exception escaping, every error
+// with a korvane identifier, and a call that reaches the solver must hand it the inputs' own
+// data, with no NaN and no infinite cost or coefficient.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -216,7 +217,7 @@ namespace korvane {
 
 // Stands in for the solver run: reads and checks everything the intake and the packing
 // assembled, writes every output, and reports what the fuzz input asked for.
-int32_t solveMilp(const MilpProblem& p, TextSink&) {
+int32_t solveMilp(const MilpProblem& p, TextSink&, const volatile int*) {
     stage.called = true;
     const int32_t n = p.ncols;
     const int32_t m = p.nrows;
@@ -231,22 +232,26 @@ int32_t solveMilp(const MilpProblem& p, TextSink&) {
         int32_t previous = -1;
         for (int32_t e = p.matbeg[j]; e < p.matbeg[j] + p.matcnt[j]; ++e) {
             FUZZ_CHECK(p.matind[e] > previous && p.matind[e] < m);
+            FUZZ_CHECK(std::isfinite(p.matval[e]));
             previous = p.matind[e];
             dense[static_cast<size_t>(j) * m + p.matind[e]] = p.matval[e];
         }
         position += p.matcnt[j];
         sum += p.cost[j] + p.lb[j] + p.ub[j];
+        FUZZ_CHECK(std::isfinite(p.cost[j]) && !std::isnan(p.lb[j]) && !std::isnan(p.ub[j]));
         FUZZ_CHECK(std::strchr("CBI", p.coltype[j]) && p.coltype[j] != '\0');
     }
     FUZZ_CHECK(p.coltype[n] == '\0' && p.rowsense[m] == '\0');
     for (int32_t i = 0; i < m; ++i) {
         sum += p.rhs[i] + p.rngval[i];
+        FUZZ_CHECK(!std::isnan(p.rhs[i]) && !std::isnan(p.rngval[i]));
         FUZZ_CHECK(std::strchr("ELGR", p.rowsense[i]) && p.rowsense[i] != '\0');
     }
     FUZZ_CHECK(p.nstart >= 0 && p.nstart <= n && (p.nstart == 0 || p.startind));
     for (int32_t s = 0; s < p.nstart; ++s) {
         FUZZ_CHECK(p.startind[s] >= 0 && p.startind[s] < n);
         if (p.startval) sum += p.startval[s];
+        FUZZ_CHECK(!p.startval || !std::isnan(p.startval[s]));
     }
     for (int32_t s = 0; s < p.nintpar; ++s) sum += p.intpar_id[s] + p.intpar_val[s];
     for (int32_t s = 0; s < p.ndoublepar; ++s) sum += p.dblpar_id[s] + p.dblpar_val[s];
@@ -303,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(r.clean());
     FUZZ_CHECK(r.error.rfind("unexpected", 0) != 0);
+    FUZZ_CHECK(!r.ended_by_error || r.error_id.rfind("korvane:", 0) == 0);
     FUZZ_CHECK(r.outputs.size() == static_cast<size_t>(nlhs < 1 ? 1 : nlhs));
     if (nrhs < 4) FUZZ_CHECK(r.error == "at least 4 input arguments required");
     if (stage.called) {
