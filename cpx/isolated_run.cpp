@@ -1,11 +1,13 @@
 #include "cpx/isolated_run.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include <CoinError.hpp>
 
+#include "cpx/fault_injection.h"
 #include "process/child_process.h"
 
 namespace cpx {
@@ -102,8 +104,13 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     // Even without a stop flag, the child is polled: the wait stays interruptible.
     watch.pollMilliseconds = 20;
 
+    // Tests make a run's process die of a given signal.
+    int deathSignal = 0;
+    const bool dies = faultFires("CBC run", &deathSignal);
+
     proc::ChildOutcome child = proc::runInChild(
         [&](proc::ChildChannel& channel) {
+            if (dies) raise(deathSignal);
             CbcListener listener;
             listener.logLine = [&channel](const std::string& line) {
                 channel.send(std::string(1, kLogLine) + line);

@@ -1,0 +1,206 @@
+// The layer's answers as the user sees them: checked against the model, made again where CBC
+// is known to go wrong, and never a crash of the caller.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cpx/cpx_api.h"
+#include "cpx/fault_injection.h"
+#include "tests/cpx/dense_model.h"
+
+namespace {
+
+using cpxtest::DenseModel;
+using cpxtest::kInf;
+using cpxtest::Session;
+
+void collect(void* handle, const char* line) {
+    static_cast<std::vector<std::string>*>(handle)->push_back(line);
+}
+
+bool logHas(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+struct Expected {
+    const char* what;
+    DenseModel model;
+    int preind;  // CPX_PARAM_PREIND
+    double objective;
+    std::vector<double> x;
+};
+
+// Models on which CBC 2.10 itself answers wrongly or aborts.
+TEST(CheckedSolve, ModelsCbcGetsWrongGetTheirOptimum) {
+    const Expected cases[] = {
+        {"preprocessing fixes a binary column wrongly (CBC: 40)",
+         {CPX_MAX, {4, 4, 3}, {{2, -1, -3}}, {0.866621799958343}, "G", {}, {-1, -1.5, -2},
+          {7, 3, 3}, "ICB"},
+         1, 43, {7, 3, 1}},
+        {"preprocessing loses the optimum of a ranged row (CBC: 1)",
+         {CPX_MAX, {-4, 1}, {{3, -2}}, {-4}, "R", {3}, {-2, 0}, {4, 1}, "IB"},
+         1, 4, {-1, 0}},
+        {"without preprocessing CLP aborts (crunch assertion)",
+         {CPX_MAX, {4, 3}, {{0, -1}, {1, 3}}, {-3, 1}, "GL", {}, {-2, 0}, {kInf, 1}, "CB"},
+         0, 4, {1, 0}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        std::vector<std::string> lines;
+        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        ASSERT_EQ(CPXsetintparam(s.env, CPX_PARAM_PREIND, c.preind), 0);
+        ASSERT_EQ(c.model.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        double obj = 0;
+        std::vector<double> x(c.x.size());
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        ASSERT_EQ(CPXgetmipx(s.env, s.lp, x.data(), 0, static_cast<int>(x.size()) - 1), 0);
+        EXPECT_NEAR(obj, c.objective, 1e-9);
+        for (size_t j = 0; j < x.size(); ++j) EXPECT_NEAR(x[j], c.x[j], 1e-9) << j;
+    }
+}
+
+DenseModel smallKnapsack() {
+    return {CPX_MAX, {5, 4}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0}, {10, 10}, "II"};
+}
+
+TEST(CheckedSolve, ACrashedRunIsMadeAgainAndTwoAreAnError) {
+    {
+        Session s;
+        std::vector<std::string> lines;
+        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        ASSERT_EQ(smallKnapsack().load(s.env, s.lp), 0);
+        cpxInjectFault("CBC run", SIGSEGV);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_EQ(obj, 20);
+        // (Under AddressSanitizer the child reports the fault and exits instead.)
+        EXPECT_TRUE(logHas(lines, "CBC failed: it ")) << lines.size();
+    }
+    {
+        Session s;
+        std::vector<std::string> lines;
+        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        ASSERT_EQ(smallKnapsack().load(s.env, s.lp), 0);
+        cpxInjectFault("CBC run", SIGABRT);
+        cpxInjectFault("CBC run", SIGABRT);
+        EXPECT_EQ(CPXmipopt(s.env, s.lp), CPXERR_SOLVER_FAILED);
+        EXPECT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(logHas(lines, "CBC failed: it stopped on signal 6 (Aborted)"));
+        double obj = 0;
+        EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), CPXERR_NO_SOLN);
+    }
+    cpxClearFaults();
+}
+
+// A market-share model (rows of random weights, each to be met at half its sum, with slacks
+// to minimise): small, and far beyond what CBC settles in a second.
+DenseModel marketShare() {
+    const int rows = 6, cols = 50;
+    DenseModel m;
+    m.sense = CPX_MIN;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % 100);
+    };
+    m.rows.assign(rows, std::vector<double>(cols + 2 * rows, 0.0));
+    for (int i = 0; i < rows; ++i) {
+        double sum = 0;
+        for (int j = 0; j < cols; ++j) sum += m.rows[i][j] = next();
+        m.rows[i][cols + 2 * i] = 1;
+        m.rows[i][cols + 2 * i + 1] = -1;
+        m.rhs.push_back(std::floor(sum / 2));
+    }
+    m.rowsense.assign(rows, 'E');
+    m.c.assign(cols, 0.0);
+    m.c.resize(cols + 2 * rows, 1.0);
+    m.lb.assign(cols + 2 * rows, 0.0);
+    m.ub.assign(cols, 1.0);
+    m.ub.resize(cols + 2 * rows, kInf);
+    m.ctype.assign(cols, 'B');
+    m.ctype.resize(cols + 2 * rows, 'C');
+    return m;
+}
+
+TEST(CheckedSolve, TheTerminateFlagStopsARunWithinASecond) {
+    Session s;
+    ASSERT_EQ(marketShare().load(s.env, s.lp), 0);
+    volatile int stop = 0;
+    ASSERT_EQ(CPXsetterminate(s.env, &stop), 0);
+    std::thread presser([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = 1;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    presser.join();
+    const int status = CPXgetstat(s.env, s.lp);
+    EXPECT_TRUE(status == CPXMIP_ABORT_FEAS || status == CPXMIP_ABORT_INFEAS) << status;
+    EXPECT_LT(seconds, 1.3);
+    double obj = 0;
+    EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), CPXERR_NO_SOLN);
+
+    // The flag down again, the next run works.
+    stop = 0;
+    Session t;
+    ASSERT_EQ(smallKnapsack().load(t.env, t.lp), 0);
+    ASSERT_EQ(CPXsetterminate(t.env, &stop), 0);
+    ASSERT_EQ(CPXmipopt(t.env, t.lp), 0);
+    EXPECT_EQ(CPXgetstat(t.env, t.lp), CPXMIP_OPTIMAL);
+}
+
+TEST(CheckedSolve, BadlyScaledDataGetsItsOptimumOrARefusalThatNamesTheScale) {
+    {
+        // A coefficient of 1e10 beside 1 in a row: CBC alone calls it infeasible.
+        Session s;
+        DenseModel m{CPX_MAX, {1, 1}, {{1e10, 1}, {1, 1}}, {1e10, 5}, "LL", {}, {0, 0},
+                     {10, 10}, "II"};
+        ASSERT_EQ(m.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_NEAR(obj, 5, 1e-9);
+    }
+    {
+        // A cost of 1e16 alone: scaled, solved, reported in the model's units.
+        Session s;
+        DenseModel m{CPX_MAX, {1e16, 0}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0},
+                     {10, 10}, "CC"};
+        ASSERT_EQ(m.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_EQ(obj, 4e16);
+    }
+    {
+        // Costs of 1e16 and 4: no double-precision solver can weigh both.
+        Session s;
+        std::vector<std::string> lines;
+        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        DenseModel m{CPX_MAX, {1e16, 4}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0},
+                     {10, 10}, "CC"};
+        EXPECT_EQ(m.load(s.env, s.lp), CPXERR_BAD_ARGUMENT);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0],
+                  "The objective's nonzero costs span 4 to 1e+16, more than 1e+12 apart; the "
+                  "solver cannot weigh them in double precision. Rescale the objective.\n");
+    }
+}
+
+}  // namespace
