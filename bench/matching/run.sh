@@ -28,6 +28,7 @@ case $mode in
 esac
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/bench/packages.txt"
   cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target talvisk_bench_gen talvisk_bench_match talvisk >/dev/null

@@ -51,6 +51,7 @@ mkdir -p "$out"
 has() { [[ ",$only," == *",$1,"* ]]; }
 
 if [[ $dobuild == 1 ]]; then
+  "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/bench/packages.txt"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
   # Only what the benchmark loads: the plug-in, the model reader, the timing shim.
   targets=$(cmake --build "$build" --target help |
