@@ -56,9 +56,9 @@ public:
 
 void warn(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
 
-// NaN reaches no solver as a number: the dense packing would drop it from A, CBC would take it
-// as a bound. Infinite costs and coefficients are refused as well; infinite right-hand sides,
-// bounds and ranges stay, as they mean open rows and columns.
+// NaN is refused in every input: in a dense A the packing would leave it out, and a different
+// model would be solved. Infinite costs and coefficients are refused as well; infinite
+// right-hand sides, bounds and ranges stay, as they mean open rows and columns.
 bool refused(double v, bool infinityToo) { return std::isnan(v) || (infinityToo && std::isinf(v)); }
 const char* valueName(double v) { return std::isnan(v) ? "NaN" : v > 0 ? "Inf" : "-Inf"; }
 
