@@ -27,7 +27,8 @@ public:
     }
     void put(const std::vector<double>& v) {
         put(static_cast<uint64_t>(v.size()));
-        out_.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
+        if (!v.empty())
+            out_.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(double));
     }
     std::string take() { return std::move(out_); }
 
@@ -49,7 +50,7 @@ public:
         uint64_t size = 0;
         if (!get(size) || (in_.size() - pos_) / sizeof(double) < size) return false;
         v.resize(size);
-        std::memcpy(v.data(), in_.data() + pos_, size * sizeof(double));
+        if (size > 0) std::memcpy(v.data(), in_.data() + pos_, size * sizeof(double));
         pos_ += size * sizeof(double);
         return true;
     }
