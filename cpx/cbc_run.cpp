@@ -173,36 +173,21 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     modelHandler.setLogLevel(std::max(cbcLog, 1));
     lpHandler.setLogLevel(lpLog);
 
+    OsiClpSolverInterface lp;
+    lp.passInMessageHandler(&lpHandler);
+    lp.loadProblem(matrix, colLo.data(), colUp.data(), obj.data(), rowLo.data(), rowUp.data());
     std::vector<std::string> names(n);
-    for (int j = 0; j < n; ++j) names[j] = "C" + std::to_string(j + 1);
-    auto load = [&](OsiClpSolverInterface& lp) {
-        lp.passInMessageHandler(&lpHandler);
-        lp.loadProblem(matrix, colLo.data(), colUp.data(), obj.data(), rowLo.data(),
-                       rowUp.data());
-        for (int j = 0; j < n; ++j) {
-            lp.setColName(j, names[j]);
-            if (d.isInteger(j)) lp.setInteger(j);
-        }
-        // Column names (the start goes by name) without row names crash CLP's presolve when
-        // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
-        for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
-    };
-
-    // The root relaxation is solved here so that its iterations count (CBC leaves them out of
-    // its own count), and CBC starts from the optimal basis found. Any other outcome goes to
-    // CBC unsolved: handed a relaxation found unbounded, CBC 2.10 reports a point as optimal.
-    OsiClpSolverInterface root, fresh;
-    load(root);
-    if (p.get(CPX_PARAM_TILIM) < 1e75)
-        root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
-    root.initialSolve();
-    const bool rootSolved = root.isProvenOptimal();
-    const int rootIterations = rootSolved ? root.getIterationCount() : 0;
-    // A feasible point and an unbounded relaxation make an unbounded model (the data are
-    // rational), whatever CBC then says of the point.
-    const bool rootUnbounded = root.isProvenDualInfeasible();
-    if (!rootSolved) load(fresh);
-    OsiClpSolverInterface& lp = rootSolved ? root : fresh;
+    for (int j = 0; j < n; ++j) {
+        names[j] = "C" + std::to_string(j + 1);
+        lp.setColName(j, names[j]);
+        if (d.isInteger(j)) lp.setInteger(j);
+    }
+    // Column names (the start goes by name) without row names crash CLP's presolve when
+    // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
+    for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
+    // CBC's count leaves out its root relaxation; a copy solved after the search supplies it.
+    // (Handed a solved relaxation instead, CBC takes other paths: enigma 0.6 s -> 5 s.)
+    OsiClpSolverInterface root(lp);
 
     CbcModel model(lp);
     model.passInMessageHandler(&modelHandler);
@@ -254,7 +239,7 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     for (const std::string& a : args) argv.push_back(a.c_str());
 
     CbcSolverUsefulData solverData;
-    solverData.noPrinting_ = false;
+    solverData.noPrinting_ = !screen;
     CbcMain0(model, solverData);
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
 
@@ -263,6 +248,17 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     const double* best = model.bestSolution();
     if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
     const bool found = best != nullptr;
+    int rootIterations = 0;
+    bool rootUnbounded = false;
+    if (found && anyInteger) {
+        if (p.get(CPX_PARAM_TILIM) < 1e75)
+            root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
+        root.initialSolve();
+        rootIterations = root.getIterationCount();
+        // A feasible point and an unbounded relaxation make an unbounded model (the data
+        // are rational), whatever CBC says of the point.
+        rootUnbounded = root.isProvenDualInfeasible();
+    }
     const int secondary = model.secondaryStatus();
     // A solution in hand decides first: after a start that is already optimal, CBC can call
     // the cut-off relaxation infeasible while it reports the start as optimal.
