@@ -12,6 +12,7 @@
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
 #include "tests/cpx/dense_model.h"
+#include "tests/cpx/mps_session.h"
 
 namespace {
 
@@ -161,6 +162,20 @@ TEST(CheckedSolve, TheTerminateFlagStopsARunWithinASecond) {
     ASSERT_EQ(CPXsetterminate(t.env, &stop), 0);
     ASSERT_EQ(CPXmipopt(t.env, t.lp), 0);
     EXPECT_EQ(CPXgetstat(t.env, t.lp), CPXMIP_OPTIMAL);
+}
+
+// With a relative gap of 5%, CBC stops at the root on khb05250 with its incumbent unproven
+// (and in fact optimal): within the gap is 102, not 101.
+TEST(CheckedSolve, AStopOnTheGapAtTheRootIsWithinTolerance) {
+    Session s;
+    ASSERT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/khb05250.mps.gz"), 0);
+    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_EPGAP, 0.05), 0);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL_TOL);
+    double obj = 0;
+    ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+    EXPECT_LE(obj, 106940226 * 1.05);
+    EXPECT_GT(CPXgetmipitcnt(s.env, s.lp), 0);
 }
 
 TEST(CheckedSolve, BadlyScaledDataGetsItsOptimumOrARefusalThatNamesTheScale) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <CoinMpsIO.hpp>
-#include <CoinPackedMatrix.hpp>
 
 #include <cmath>
 #include <deque>
@@ -11,6 +9,7 @@
 
 #include "cpx/cpx_api.h"
 #include "tests/cpx/dense_model.h"
+#include "tests/cpx/mps_session.h"
 
 namespace {
 
@@ -419,24 +418,8 @@ TEST(Degenerate, NoColumnsAndNoRows) {
 // khb05250 crashed CLP's presolve while CBC undid its preprocessing, as long as the solver
 // had column names and no row names.
 TEST(Miplib, Khb05250ReachesItsOptimum) {
-    CoinMpsIO io;
-    io.messageHandler()->setLogLevel(0);
-    ASSERT_EQ(io.readMps(TEST_DATA "/miplib/khb05250.mps.gz", ""), 0);
-    const int n = io.getNumCols(), m = io.getNumRows();
-    const CoinPackedMatrix& a = *io.getMatrixByCol();
-    std::vector<int> beg(a.getVectorStarts(), a.getVectorStarts() + n);
-    std::vector<int> cnt(a.getVectorLengths(), a.getVectorLengths() + n);
-    std::vector<double> lb(io.getColLower(), io.getColLower() + n);
-    std::vector<double> ub(io.getColUpper(), io.getColUpper() + n);
-    std::string sense(io.getRowSense(), io.getRowSense() + m), ctype;
-    for (int j = 0; j < n; ++j) ctype += io.isInteger(j) ? 'I' : 'C';
-    ASSERT_EQ(sense.find_first_not_of("ELG"), std::string::npos) << "no ranges in this model";
     Session s;
-    ASSERT_EQ(CPXcopylp(s.env, s.lp, n, m, CPX_MIN, io.getObjCoefficients(),
-                        io.getRightHandSide(), sense.c_str(), beg.data(), cnt.data(),
-                        a.getIndices(), a.getElements(), lb.data(), ub.data(), nullptr),
-              0);
-    ASSERT_EQ(CPXcopyctype(s.env, s.lp, ctype.c_str()), 0);
+    ASSERT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/khb05250.mps.gz"), 0);
     ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
     EXPECT_EQ(CPXgetstat(s.env, s.lp), 101);
     double obj = 0;
