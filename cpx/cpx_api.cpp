@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cpx/cbc_problem.h"
@@ -19,9 +20,18 @@
 #include "cpx/fault_injection.h"
 #include "cpx/solver_params.h"
 
+// The last parameter operation's refusal, so that the error text can name the parameter.
+struct ParamRefusal {
+    int code = 0;  // 0: the last operation succeeded
+    int number = 0;
+    cpx::ParamType type = cpx::ParamType::Int;
+    double value = 0;
+};
+
 struct cpxenv {
     cpx::Environment env;
     std::vector<cpxlp*> problems;
+    ParamRefusal refusal;
 };
 
 struct cpxlp {
@@ -78,15 +88,30 @@ int resolve(const char* operation, CPXCENVptr env, CPXCLPptr lp, cpxenv** e, cpx
     return 0;
 }
 
-const cpx::ParamInfo* param(int number, cpx::ParamType type) {
+// The parameter of that number and type, or null with the refusal noted.
+const cpx::ParamInfo* param(cpxenv* e, int number, cpx::ParamType type) {
     const cpx::ParamInfo* info = cpx::findParam(number);
-    return info && info->type == type ? info : nullptr;
+    if (info && info->type == type) {
+        e->refusal = ParamRefusal();
+        return info;
+    }
+    e->refusal = {CPXERR_BAD_PARAM_NUM, number, type, 0};
+    return nullptr;
 }
 
-int checkRange(const cpx::ParamInfo* info, double value) {
-    if (std::isnan(value)) return CPXERR_BAD_ARGUMENT;
-    if (value < info->minValue) return CPXERR_PARAM_TOO_SMALL;
-    if (value > info->maxValue) return CPXERR_PARAM_TOO_BIG;
+// A value in the range is taken as the table says it runs; any other is refused.
+int setParam(cpxenv* e, int number, cpx::ParamType type, double value) {
+    const cpx::ParamInfo* info = param(e, number, type);
+    if (!info) return CPXERR_BAD_PARAM_NUM;
+    int code = 0;
+    if (std::isnan(value)) code = CPXERR_BAD_ARGUMENT;
+    else if (value < info->minValue) code = CPXERR_PARAM_TOO_SMALL;
+    else if (value > info->maxValue) code = CPXERR_PARAM_TOO_BIG;
+    if (code) {
+        e->refusal = {code, number, type, value};
+        return code;
+    }
+    e->env.params.set(info, cpx::valueInForce(info, value));
     return 0;
 }
 
@@ -122,10 +147,20 @@ int CPXcloseCPLEX(CPXENVptr* env_p) {
     return 0;
 }
 
-const char* CPXgeterrorstring(CPXCENVptr, int errcode, char* buffer_str) {
+const char* CPXgeterrorstring(CPXCENVptr env, int errcode, char* buffer_str) {
     int code = 0;
     if (cpx::faultFires("CPXgeterrorstring", &code) || !buffer_str) return nullptr;
     const char* text = cpx::errorText(errcode);
+    std::string detail;
+    const cpxenv* e = env ? liveEnv(env) : nullptr;
+    if (e && e->refusal.code == errcode) {
+        try {
+            const ParamRefusal& r = e->refusal;
+            detail = cpx::paramRefusalText(r.code, r.number, r.type, r.value);
+            text = detail.c_str();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     std::snprintf(buffer_str, CPXMESSAGEBUFSIZE, "CPLEX Error  %4d: %s\n", errcode,
                   text ? text : "Unknown error code.");
     return text ? buffer_str : nullptr;
@@ -136,11 +171,7 @@ int CPXsetintparam(CPXENVptr env, int whichparam, int newvalue) {
     if (cpx::faultFires("CPXsetintparam", &code)) return code;
     cpxenv* e = liveEnv(env);
     if (!e) return CPXERR_NO_ENVIRONMENT;
-    const cpx::ParamInfo* info = param(whichparam, cpx::ParamType::Int);
-    if (!info) return CPXERR_BAD_PARAM_NUM;
-    if ((code = checkRange(info, newvalue)) != 0) return code;
-    e->env.params.set(info, newvalue);
-    return 0;
+    return setParam(e, whichparam, cpx::ParamType::Int, newvalue);
 }
 
 int CPXgetintparam(CPXCENVptr env, int whichparam, int* value_p) {
@@ -149,7 +180,7 @@ int CPXgetintparam(CPXCENVptr env, int whichparam, int* value_p) {
     cpxenv* e = liveEnv(env);
     if (!e) return CPXERR_NO_ENVIRONMENT;
     if (!value_p) return CPXERR_NULL_POINTER;
-    const cpx::ParamInfo* info = param(whichparam, cpx::ParamType::Int);
+    const cpx::ParamInfo* info = param(e, whichparam, cpx::ParamType::Int);
     if (!info) return CPXERR_BAD_PARAM_NUM;
     *value_p = static_cast<int>(e->env.params.get(info));
     return 0;
@@ -160,11 +191,7 @@ int CPXsetdblparam(CPXENVptr env, int whichparam, double newvalue) {
     if (cpx::faultFires("CPXsetdblparam", &code)) return code;
     cpxenv* e = liveEnv(env);
     if (!e) return CPXERR_NO_ENVIRONMENT;
-    const cpx::ParamInfo* info = param(whichparam, cpx::ParamType::Double);
-    if (!info) return CPXERR_BAD_PARAM_NUM;
-    if ((code = checkRange(info, newvalue)) != 0) return code;
-    e->env.params.set(info, newvalue);
-    return 0;
+    return setParam(e, whichparam, cpx::ParamType::Double, newvalue);
 }
 
 int CPXgetdblparam(CPXCENVptr env, int whichparam, double* value_p) {
@@ -173,7 +200,7 @@ int CPXgetdblparam(CPXCENVptr env, int whichparam, double* value_p) {
     cpxenv* e = liveEnv(env);
     if (!e) return CPXERR_NO_ENVIRONMENT;
     if (!value_p) return CPXERR_NULL_POINTER;
-    const cpx::ParamInfo* info = param(whichparam, cpx::ParamType::Double);
+    const cpx::ParamInfo* info = param(e, whichparam, cpx::ParamType::Double);
     if (!info) return CPXERR_BAD_PARAM_NUM;
     *value_p = e->env.params.get(info);
     return 0;

@@ -92,7 +92,8 @@ typedef const struct cpxlp* CPXCLPptr;
 CPXENVptr CPXopenCPLEX(int* status_p);
 int CPXcloseCPLEX(CPXENVptr* env_p);
 // The text for errcode in buffer_str (at least CPXMESSAGEBUFSIZE bytes); null for an unknown
-// code, which still gets a generic text in the buffer.
+// code, which still gets a generic text in the buffer. When env's last parameter operation
+// was refused with errcode, the text names the parameter and the values it takes.
 const char* CPXgeterrorstring(CPXCENVptr env, int errcode, char* buffer_str);
 
 int CPXsetintparam(CPXENVptr env, int whichparam, int newvalue);

@@ -1,8 +1,30 @@
 #include "cpx/error_text.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "cpx/cpx_api.h"
 
 namespace cpx {
+
+namespace {
+
+// The shortest text that reads back as v: 2147483647 stays whole, 1e-09 stays short.
+std::string number(double v) {
+    if (std::isnan(v)) return "NaN";
+    char buf[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+const char* typeName(ParamType type) { return type == ParamType::Int ? "int" : "double"; }
+
+}  // namespace
 
 const char* errorText(int code) {
     switch (code) {
@@ -28,6 +50,20 @@ const char* errorText(int code) {
     case CPXERR_SOLVER_FAILED: return "The solver process failed without a result.";
     default: return nullptr;
     }
+}
+
+std::string paramRefusalText(int code, int paramNumber, ParamType type, double value) {
+    const char* general = errorText(code);
+    std::string text = general ? general : "Unknown error code.";
+    const std::string id = std::to_string(paramNumber);
+    const ParamInfo* info = findParam(paramNumber);
+    if (!info) return text + " No parameter has the number " + id + ".";
+    const std::string named = id + " (" + info->name + ")";
+    if (info->type != type)
+        return text + " " + named + " is a " + typeName(info->type) + " parameter, not " +
+               (type == ParamType::Int ? "an int" : "a double") + " one.";
+    return text + " " + named + " takes " + number(info->minValue) + " to " +
+           number(info->maxValue) + ", not " + number(value) + ".";
 }
 
 }  // namespace cpx

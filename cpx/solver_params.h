@@ -16,6 +16,8 @@ struct ParamInfo {
     double maxValue;
     const char* name;
     const char* cbcMapping;  // what the value does in CBC; "stored only" when nothing
+    // The value an accepted one runs as, where CBC cannot take it as given; null: as given.
+    double (*inForce)(double value);
 };
 
 // Null when the number is not in the table.
@@ -24,6 +26,12 @@ const ParamInfo* findParam(int number);
 size_t paramIndex(const ParamInfo* info);
 size_t paramCount();
 const ParamInfo& paramAt(size_t index);
+
+// What an accepted value of info runs as (and reads back as).
+double valueInForce(const ParamInfo* info, double value);
+// The most threads a run gets: the processors this process may use, at most 99 (CBC reads
+// 100 and more as mode flags plus a count).
+int threadCap();
 
 // Current values of every parameter, starting at the defaults.
 class ParamValues {
