@@ -83,13 +83,12 @@ std::string report(const Labelled& l, const std::vector<IntParam>& options, cons
     s += "%   exact: " + std::string(outcomeName(t.outcome));
     if (t.outcome == Outcome::Optimal)
         s += " " + number(t.objective) + " at x = " + vectorText(t.x);
-    s += "\n%   korvane: ";
+    s += "\n";
     if (a.end == KorvaneAnswer::End::Returned) {
-        s += statusText(a.status) + ", objval " + number(a.objval) + ", x = " + vectorText(a.x);
-    } else {
-        s += a.detail;
+        s += "%   korvane: " + statusText(a.status) + ", objval " + number(a.objval) +
+             ", x = " + vectorText(a.x) + "\n";
     }
-    return s + "\n" + korvaneCall(l.model, options) + "\n";
+    return s + korvaneCall(l.model, options) + "\n";
 }
 
 RunResult runLabelled(const std::function<Labelled(uint64_t)>& make, uint64_t count,

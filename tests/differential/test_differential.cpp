@@ -34,16 +34,18 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 #endif
 #endif
 
-// CI sizes: each test well under a minute; a sanitized build runs a third of the models.
-#ifdef DIFFERENTIAL_SANITIZED
-constexpr uint64_t kScale = 3;
-#else
-constexpr uint64_t kScale = 1;
-#endif
+// CI sizes: each test well under a minute. Under the sanitizers every solve costs a fork of a
+// sanitized process (about 60 ms, against 8 ms), hence fewer models there.
 constexpr uint64_t kSeed = 20240611;
-constexpr uint64_t kDefaultModels = 3000 / kScale;
-constexpr uint64_t kPresolveOffModels = 1000 / kScale;
-constexpr uint64_t kScaledModels = 300 / kScale;
+#ifdef DIFFERENTIAL_SANITIZED
+constexpr uint64_t kDefaultModels = 400;
+constexpr uint64_t kPresolveOffModels = 200;
+constexpr uint64_t kScaledModels = 100;
+#else
+constexpr uint64_t kDefaultModels = 3000;
+constexpr uint64_t kPresolveOffModels = 1000;
+constexpr uint64_t kScaledModels = 300;
+#endif
 constexpr size_t kShown = 20;
 constexpr int kSecondsPerModel = 60;
 
