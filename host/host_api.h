@@ -92,12 +92,15 @@ void mxDestroyArray(mxArray* a);
 // runs. The IdAndTxt forms take a printf-style format and give the message an identifier
 // ("korvane:PTYPE"): Octave's err.identifier, and what warning('off', id) silences. Octave
 // puts the plug-in's name and ": " before the text of every error and of an identified
-// warning (not of a mexWarnMsgTxt warning).
+// warning (not of a mexWarnMsgTxt warning); host::warning (host_warning.h) keeps a warning's
+// text as given.
 int mexPrintf(const char* format, ...);
 void mexWarnMsgTxt(const char* text);
 [[noreturn]] void mexErrMsgTxt(const char* text);
 void mexWarnMsgIdAndTxt(const char* id, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// Calls the host's function `name` (0 on success).
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
 [[noreturn]] void mexErrMsgIdAndTxt(const char* id, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

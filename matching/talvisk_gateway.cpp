@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host_api.h"
+#include "host/host_warning.h"
 #include "matching/graph.h"
 #include "matching/graph_file.h"
 #include "matching/max_cardinality_matching.h"
@@ -20,7 +21,7 @@ const char kTruncated[] = "Not enough space.  String is truncated.";
 
 // The text goes through "%s", so that a '%' in a file name stays as it is.
 [[noreturn]] void Fail(const char* id, const char* text) { mexErrMsgIdAndTxt(id, "%s", text); }
-void Warn(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
+void Warn(const char* id, const char* text) { host::warning(id, text); }
 
 // Appends the decimal digits of a non-negative value.
 char* PutCount(char* at, int32_t value) {

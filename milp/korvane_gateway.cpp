@@ -20,6 +20,7 @@
 #include "host/host_api.h"
 #include "host/host_arrays.h"
 #include "host/host_interrupt.h"
+#include "host/host_warning.h"
 #include "milp/constraint_matrix.h"
 #include "milp/milp_problem.h"
 #include "milp/model_listing.h"
@@ -54,7 +55,7 @@ public:
     fail(id, text);
 }
 
-void warn(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
+void warn(const char* id, const char* text) { host::warning(id, text); }
 
 // NaN is refused in every input: in a dense A the packing would leave it out, and a different
 // model would be solved. Infinite costs and coefficients are refused as well; infinite

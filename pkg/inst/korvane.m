@@ -102,7 +102,8 @@
 ## @item objval
 ## The objective value, in the problem's own sense.
 ## @item iter
-## The total simplex iterations of the run.
+## The total simplex iterations of the run, those of the root LP relaxation
+## included.
 ## @item status
 ## The solver's status code (below).
 ## @item slack
@@ -112,23 +113,65 @@
 ##
 ## @strong{Status codes.}  @var{x}, @var{objval}, @var{iter} and @var{slack}
 ## are filled only for status 101 and 102; for every other status they stay 0
-## and korvane returns normally, so @strong{always look at @var{status}}.  The
-## status codes that matter:
+## and korvane returns normally, so @strong{always look at @var{status}}.
 ##
-## @multitable @columnfractions 0.1 0.9
-## @item 101 @tab optimal
-## @item 102 @tab optimal within the gap tolerance (parameters 2009, 2008)
+## @multitable @columnfractions 0.12 0.88
+## @item 101 @tab optimal: the point passed its check (below) and the search's
+## bound meets its objective value (for an objective that takes integer values
+## only: within one unit)
+## @item 102 @tab optimal within the gap tolerance: the point passed its check
+## and a nonzero gap within the absolute (parameter 2008) or relative (2009)
+## gap tolerance is left
 ## @item 103 @tab infeasible
 ## @item 104 @tab integer-solution limit reached (parameter 2015)
-## @item 105/106 @tab node limit reached, with/without an integer solution
-## (parameter 2017)
-## @item 107/108 @tab time limit reached, with/without an integer solution
-## (parameter 1039)
-## @item 109/110 @tab solver error, with/without an integer solution
-## @item 113/114 @tab aborted, with/without an integer solution
-## @item 118 @tab unbounded
+## @item 105/106 @tab node limit reached (parameter 2017), with/without a
+## feasible point
+## @item 107/108 @tab time limit reached (parameter 1039), with/without a
+## feasible point
+## @item 109/110 @tab error termination, with/without a feasible point; 110
+## also when no point the solver gave passed its check
+## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
+## @item 118 @tab unbounded, also when a feasible point is known and the LP
+## relaxation is unbounded
 ## @item 119 @tab infeasible or unbounded
 ## @end multitable
+##
+## @strong{Checked answers.}  Every point the solver returns is checked
+## against the model as given: each column within its bounds, each row within
+## the feasibility tolerance (parameter 1016, relative to the magnitudes of the
+## row's terms and bounds), each integer column within the integrality
+## tolerance (2010).  CBC's preprocessing gets some small models wrong (a wrong
+## optimum, or a point that breaks a row).  So when it fixed every column or
+## called the model infeasible on its own, or when a point fails its check, a
+## second run with the preprocessing switched the other way (off, or on when
+## parameter 1030 is 0) decides, and the better checked point is reported.
+## When no point passes its check, the status is 110.
+##
+## @strong{Ctrl-C@.}  Ctrl-C stops a running solve within a fraction of a
+## second: korvane ends the solver's process, sets @var{status} to 113 (a
+## feasible point had been found) or 114 (none), leaves the other outputs at 0,
+## releases all it holds and returns.  Octave then raises its interrupt, as
+## after any built-in function: a script stops and the prompt comes back, with
+## the outputs assigned (@var{x} all zeros, @var{status} 113 or 114).  The next
+## call works as usual.
+##
+## @strong{Solver faults.}  CBC runs in a child process, so a crash, abort or
+## failed assertion inside CBC or its LP solver CLP ends that process, never
+## Octave.  korvane then prints "CBC failed: @var{how it ended}:
+## @var{the library's last words}" (such as the assertion's text) and solves
+## again with CBC's preprocessing switched the other way.  When that run fails
+## as well, the failure lines follow ("Error code in MILP: 3950" and the
+## rest, with the model saved to @file{out.mps}) and the call ends with "There
+## were errors." (@code{korvane:solverFailed}).
+##
+## @strong{Scaling.}  Rows and an objective whose largest magnitude lies
+## outside [2^-30, 2^30] are scaled by exact powers of two before CBC sees
+## them; the outputs are computed from the model as given.  An objective whose
+## nonzero costs span more than 1e12 is refused, as no double-precision solver
+## can weigh them together: korvane prints, for costs 4 and 1e16, "The
+## objective's nonzero costs span 4 to 1e+16, more than 1e+12 apart; the solver
+## cannot weigh them in double precision.@: Rescale the objective.@:" and "Failed
+## to copy problem data.", and the call ends with "There were errors.".
 ##
 ## @strong{Parameters} (@var{options}; "int" rows go in @code{options.int},
 ## "double" rows in @code{options.double}).  These act on the solver:
@@ -161,16 +204,18 @@
 ## "There were errors.".
 ##
 ## @strong{Where the text goes.}  With @var{verbose} on, the model listing, the
-## parameter read-back lines, CBC's log (line by line) and the result lines
-## (rows and columns numbered from 0 there) reach the Octave console, so
-## @code{evalc} captures them.  With it off, nothing is printed, except that a
-## failure of the solver layer is always printed before the error "There were
-## errors.".
+## parameter read-back lines, CBC's log (streamed back from its process line by
+## line, as CBC writes it) and the result lines (rows and columns numbered from
+## 0 there) reach the Octave console, so @code{evalc} captures them.  With it
+## off, nothing is printed but the solver layer's own notes: "CBC failed: ..."
+## when a run crashed, the line saying that no point passed its check (status
+## 110), and a failure's message before the error "There were errors.".
 ##
 ## @strong{Errors and warnings.}  Every error and warning carries an
 ## identifier, so that @code{err.identifier} tells the cases apart in a
 ## @code{try}/@code{catch} and @code{warning ("off", @var{id})} silences a
-## warning.  The host shows the text after "korvane: ".
+## warning.  The host shows an error's text after "korvane: "; a warning's
+## text stands as written.
 ##
 ## @multitable @columnfractions 0.33 0.67
 ## @headitem identifier @tab raised when
@@ -202,7 +247,7 @@
 ## @item @code{korvane:outOfMemory} @tab no memory to pack @var{a}
 ## @item @code{korvane:solverFailed} @tab "There were errors.": a solver call
 ## failed (an unknown parameter, a value out of range, data the solver
-## refuses); its message is printed first
+## refuses, both solver runs crashed); its message is printed first
 ## @item @code{korvane:noVartype} @tab warning: @var{vartype} is omitted, every
 ## column is continuous
 ## @item @code{korvane:noX0} @tab warning: @var{x0i} without @var{x0}, no start
@@ -323,6 +368,32 @@ endfunction
 %!test
 %! [~, ~, ~, status] = korvane (1, -1, 1, 0, "G", 0, [], [], "C");
 %! assert (status, 118);
+
+## Answers checked and made again: CLP aborts on the first model without
+## preprocessing (its process ends, a run with preprocessing solves it), CBC's
+## preprocessing fixes a binary column of the second wrongly, and the cost of
+## 1e16 in the third is scaled for CBC and reported in the model's units.
+%!test
+%! cases = {
+%!   {[4; 3], [0 -1; 1 3], [-3; 1], "GL"', [-2; 0], [Inf; 1], [], "CB"', [], [], ...
+%!    0, 0, struct("int", [1030 0])},                                  [1; 0],    4
+%!   {[4; 4; 3], [2 -1 -3], 0.866621799958343, "G", [-1; -1.5; -2], [7; 3; 3], ...
+%!    [], "ICB"'},                                                     [7; 3; 1], 43
+%!   {[1e16; 0], [6 4; 1 2], [24; 6], "LL"', [0; 0], [10; 10], [], "CC"'}, [4; 0], 4e16};
+%! for i = 1:rows (cases)
+%!   evalc ("[x, f, ~, status] = korvane (-1, cases{i, 1}{:});");
+%!   assert (status, 101);
+%!   assert (x, cases{i, 2}, 1e-9);
+%!   assert (f, cases{i, 3}, 1e-12 * cases{i, 3});
+%! endfor
+
+## Costs that no double-precision solver can weigh together are refused.
+%!test
+%! args = {-1, [1e16; 4], [6 4; 1 2], [24; 6], "LL"', [0; 0], [10; 10], [], "CC"'};
+%! id = "";
+%! text = evalc ("try; korvane (args{:}); catch err; id = err.identifier; end_try_catch");
+%! assert (id, "korvane:solverFailed");
+%! assert (! isempty (strfind (text, "costs span 4 to 1e+16, more than 1e+12 apart")));
 
 ## A start solution and solver parameters are taken.
 %!test

@@ -53,7 +53,7 @@
 ##
 ## @strong{Errors and warnings.}  Every error and warning carries an
 ## identifier (@code{err.identifier}, @code{warning ("off", @var{id})}); the
-## host shows the text after "talvisk: ".
+## host shows an error's text after "talvisk: ", a warning's as written.
 ##
 ## @multitable @columnfractions 0.33 0.67
 ## @headitem identifier @tab raised when

@@ -1,6 +1,7 @@
 % korvane through the real host: argument faults and warnings reach the user as raised, with
-% their identifiers (the host puts "korvane: " before the text), warning('off', id) silences a
-% warning, and outputs have their sizes on every successful call.
+% their identifiers (the host puts "korvane: " before an error's text; a warning's stays as
+% written), warning('off', id) silences a warning, and outputs have their sizes on every
+% successful call.
 1;
 
 function expect_error(args, msg, id)
@@ -85,7 +86,7 @@ notes = {
 };
 for i = 1:rows(notes)
   [w, id] = warning_of(notes{i, 1});
-  assert(w, ["korvane: " notes{i, 2}]);
+  assert(w, notes{i, 2});
   assert(id, notes{i, 3});
   % Switched off by its identifier, it is neither shown nor recorded.
   warning("off", id);

@@ -1,6 +1,8 @@
-#include "tests/testhost/test_interrupt.h"
-
+// The test host's side of what the plug-ins need beyond the MEX interface.
+#include "host/host_api.h"
 #include "host/host_interrupt.h"
+#include "host/host_warning.h"
+#include "tests/testhost/test_interrupt.h"
 
 namespace {
 
@@ -17,5 +19,7 @@ void setInterrupt(bool pending) { pendingInterrupt = pending ? 1 : 0; }
 namespace host {
 
 const volatile int* interruptFlag() { return &pendingInterrupt; }
+
+void warning(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
 
 }  // namespace host

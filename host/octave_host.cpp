@@ -1,0 +1,28 @@
+// What the plug-ins need of Octave beyond the MEX interface.
+#include <csignal>
+#include <type_traits>
+
+#include "host/host_api.h"
+#include "host/host_interrupt.h"
+#include "host/host_warning.h"
+
+// Octave counts Ctrl-C presses here and acts on them at its next check. (Its other flag,
+// octave_signal_caught, is also set by SIGCHLD, which every child process that ends sends.)
+extern "C" {
+extern sig_atomic_t octave_interrupt_state;
+}
+
+static_assert(std::is_same<sig_atomic_t, int>::value, "the flag is read as an int");
+
+namespace host {
+
+const volatile int* interruptFlag() { return &octave_interrupt_state; }
+
+void warning(const char* id, const char* text) {
+    // warning(id, "%s", text): the identifier, and the text untouched by format directives.
+    mxArray* args[3] = {mxCreateString(id), mxCreateString("%s"), mxCreateString(text)};
+    mexCallMATLAB(0, nullptr, 3, args, "warning");
+    for (mxArray* a : args) mxDestroyArray(a);
+}
+
+}  // namespace host
