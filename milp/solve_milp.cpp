@@ -22,6 +22,12 @@ int toInt(double v) {
     return static_cast<int>(v);
 }
 
+// The library's own words for a refusal: which parameter, and what it takes.
+void printLibraryText(TextSink& console, int status) {
+    char text[CPXMESSAGEBUFSIZE] = "";
+    if (CPXgeterrorstring(solverEnv, status, text)) console.write(text);
+}
+
 }  // namespace
 
 int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile int* stop) {
@@ -88,6 +94,7 @@ int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile 
             status = CPXsetintparam(solverEnv, number, toInt(problem.intpar_val[i]));
             if (status) {
                 console.printf("Failed to set int parameter(s)\n");
+                printLibraryText(console, status);
                 failed = true;
             } else if (problem.verbose) {
                 int value = 0;
@@ -102,6 +109,7 @@ int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile 
             status = CPXsetdblparam(solverEnv, number, problem.dblpar_val[i]);
             if (status) {
                 console.printf("Failed to set double parameter(s)\n");
+                printLibraryText(console, status);
                 failed = true;
             } else if (problem.verbose) {
                 double value = 0;
