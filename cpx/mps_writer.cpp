@@ -129,9 +129,12 @@ int writeMpsFile(const ModelData& m, const char* filename) {
         } else if (!integer && lo == -INFINITY && up == INFINITY) {
             bound("FR", j, nullptr);
         } else {
-            // An integer column without bounds would read as 0/1: always both ends.
+            // An integer column without bounds would read as 0/1: always both ends. CoinMpsIO
+            // reads an UP bound below 0 without a lower one as [-inf, up] (GLPK as [0, up]),
+            // so such a column states its lower end of 0 too; the COIN readers then refuse
+            // its crossing bounds rather than read another model.
             if (lo == -INFINITY) bound("MI", j, nullptr);
-            else if (lo != 0 || integer) bound("LO", j, &lo);
+            else if (lo != 0 || integer || up < 0) bound("LO", j, &lo);
             if (up != INFINITY) bound("UP", j, &up);
             else if (integer) bound("PL", j, nullptr);
         }
