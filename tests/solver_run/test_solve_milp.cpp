@@ -47,8 +47,11 @@ const FailureRow kFailures[] = {
     {"CPXcopylp", 1003, 0, false, "Failed to copy problem data.\n", 1, None},
     {"CPXcopyctype", 3021, 0, false, "Failed to copy VARTYPE\n", 1, None},
     {"CPXcopymipstart", 1201, 0, true, "Failed to set initial solution\n", 1, None},
-    {"CPXsetintparam", 1013, 0, false, "Failed to set int parameter(s)\n", 1, None},
-    {"CPXsetdblparam", 1014, 0, false, "Failed to set double parameter(s)\n", 1, None},
+    {"CPXsetintparam", 1013, 0, false,
+     "Failed to set int parameter(s)\nCPLEX Error  1013: Bad parameter number.\n", 1, None},
+    {"CPXsetdblparam", 1014, 0, false,
+     "Failed to set double parameter(s)\nCPLEX Error  1014: Parameter value too small.\n", 1,
+     None},
     {"CPXmipopt", 1001, 0, false,
      "Error code in MILP: 1001 \nStatus of the solution: 0 \nStatus of the last subproblem: 0 \n"
      "Problem is saved in the file OUT.MPS\nFailed to optimize MILP.\n",
@@ -135,17 +138,22 @@ TEST_F(SolveMilp, ParameterFailureStopsBeforeLaterRows) {
     korvane::StringSink sink;
     EXPECT_EQ(korvane::solveMilp(p, sink), 1);
     EXPECT_EQ(sink.text(),
-              "\n CPLEX parameter 2017 is set to the value 10 Failed to set int parameter(s)\n");
-    // An out-of-range value is refused the same way.
+              "\n CPLEX parameter 2017 is set to the value 10 Failed to set int parameter(s)\n"
+              "CPLEX Error  1013: Bad parameter number. No parameter has the number 9999.\n");
+    // An out-of-range value is refused the same way, with the range it missed.
     o.setIntParams({{2012, 9}});
     korvane::StringSink sink2;
     EXPECT_EQ(korvane::solveMilp(o.problem(), sink2), 1);
-    EXPECT_EQ(sink2.text(), "Failed to set int parameter(s)\n");
+    EXPECT_EQ(sink2.text(),
+              "Failed to set int parameter(s)\nCPLEX Error  1015: Parameter value too big. 2012 "
+              "(MIP display level) takes 0 to 5, not 9.\n");
     o.setIntParams({});
     o.setDoubleParams({{2009, 2.0}});
     korvane::StringSink sink3;
     EXPECT_EQ(korvane::solveMilp(o.problem(), sink3), 1);
-    EXPECT_EQ(sink3.text(), "Failed to set double parameter(s)\n");
+    EXPECT_EQ(sink3.text(),
+              "Failed to set double parameter(s)\nCPLEX Error  1015: Parameter value too big. "
+              "2009 (relative MIP gap) takes 0 to 1, not 2.\n");
 }
 
 TEST_F(SolveMilp, VerboseLinesByteForByte) {
