@@ -187,10 +187,10 @@ bool integralObjective(const ModelData& d) {
 struct Attempt {
     IsolatedOutcome outcome;
     SolveResult result;
-    std::string fault;       // the point's fault, when it has one
-    bool suspect = false;    // a step CBC is known to get wrong took part
-    bool optimal = false;    // 101 or 102 and the point checked
-    double seconds = 0;
+    std::string fault;       // why the point breaks the model, when it does
+    bool unproven = false;   // "optimal", but the search's bound leaves too wide a gap
+    bool suspect = false;    // a step CBC is known to get wrong decided the answer
+    bool checkedPoint() const { return result.hasSolution && fault.empty(); }
 };
 
 }  // namespace
@@ -242,9 +242,7 @@ int CbcProblem::optimize(const Environment& env) {
     auto logLine = [&env](const std::string& line) { say(env, line); };
     auto run = [&](const CbcSettings& settings) {
         Attempt a;
-        const double t0 = elapsed();
         a.outcome = runCbcIsolated(scaled.data, params, settings, logLine, env.terminate);
-        a.seconds = elapsed() - t0;
         if (a.outcome.kind != IsolatedOutcome::Finished) return a;
         const CbcReport& report = a.outcome.report;
         a.result = report.result;
@@ -266,14 +264,8 @@ int CbcProblem::optimize(const Environment& env) {
         const bool met = gap <= 1e-9 * scale || (stepObjective && gap < 1 - 1e-6);
         const bool withinTolerance = gap <= absoluteGap + 1e-9 * scale ||
                                      gap <= relativeGap * std::fabs(r.objective) + 1e-9 * scale;
-        if (met) {
-            a.optimal = true;
-        } else if (withinTolerance) {
-            r.status = CPXMIP_OPTIMAL_TOL;
-            a.optimal = true;
-        } else {
-            a.fault = "the search's bound leaves a gap beyond the tolerances";
-        }
+        if (!met && withinTolerance) r.status = CPXMIP_OPTIMAL_TOL;
+        a.unproven = !met && !withinTolerance;
         return a;
     };
 
@@ -285,7 +277,8 @@ int CbcProblem::optimize(const Environment& env) {
         return 0;
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
-    const bool again = a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.suspect;
+    const bool again =
+        a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven || a.suspect;
     if (!again) {
         result_ = a.result;
         return 0;
@@ -298,10 +291,11 @@ int CbcProblem::optimize(const Environment& env) {
     if (a.outcome.kind == IsolatedOutcome::Failed) {
         say(env, "CBC failed: " + a.outcome.failure + "\n");
     } else if (screen) {
-        say(env, pointFailed ? "The solver's point was checked and refused (" + a.fault +
-                                   "); solving again.\n"
-                             : "CBC's preprocessing decided the model alone; solving again "
-                               "without it to confirm.\n");
+        say(env, pointFailed  ? "The solver's point was checked and refused (" + a.fault +
+                                    "); solving again.\n"
+                 : a.unproven ? "The solver's bound does not prove its optimum; solving again.\n"
+                              : "CBC's preprocessing decided the model alone; solving again "
+                                "without it to confirm.\n");
     }
     CbcSettings second = first;
     second.preprocess = !first.preprocess;
@@ -318,16 +312,20 @@ int CbcProblem::optimize(const Environment& env) {
         say(env, "CBC failed: " + b.outcome.failure + "\n");
 
     // The better of the checked points wins: a checked point better than another run's
-    // "optimum" shows that optimum wrong.
+    // "optimum" shows that optimum wrong. On a tie the proven one does.
     const Attempt* best = nullptr;
     for (const Attempt* x : {&b, &a}) {
-        if (!x->result.hasSolution || !x->fault.empty()) continue;
-        if (!best || d.objsense * (x->result.objective - best->result.objective) <
-                         -1e-9 * std::max(1.0, std::fabs(best->result.objective)))
+        if (!x->checkedPoint()) continue;
+        const double margin = 1e-9 * std::max(1.0, std::fabs(x->result.objective));
+        const double better = best ? d.objsense * (best->result.objective - x->result.objective)
+                                   : 0;
+        if (!best || better > margin || (better > -margin && best->unproven && !x->unproven))
             best = x;
     }
     if (best) {
         result_ = best->result;
+        // A feasible point without a proof of optimality is not reported as optimal.
+        if (best->unproven) result_.status = CPXMIP_FAIL_FEAS;
         return 0;
     }
     // No checked point. A finished second run speaks for itself; else the first one's verdict
