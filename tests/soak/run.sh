@@ -2,14 +2,17 @@
 # The full soak: builds the plug-ins, then in one Octave session makes CALLS calls of each
 # plug-in (default 10000) with the resident memory sampled, and runs the large inputs: a path
 # of a million vertices, headers claiming two billion vertices, and two 1 GB garbage files,
-# generated into a temporary folder under /tmp and deleted afterwards.
+# generated into a temporary folder under /tmp and deleted afterwards. Each plug-in's calls
+# must leave no file descriptor open and no child process behind.
 #
-#   tests/soak/run.sh [CALLS]          (environment: SOAK_BUILD, default build at the root)
+#   tests/soak/run.sh [CALLS]          (environment: SOAK_BUILD, default build-soak at the root)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 calls=${1:-10000}
-build=${SOAK_BUILD:-$root/build}
+build=${SOAK_BUILD:-$root/build-soak}
 vertices=1000000
+# Some of the calls make CLP abort in its child process on purpose; no core file for those.
+ulimit -c 0
 
 [ -f "$build/CMakeCache.txt" ] || "$root/scripts/build.sh" "$build"
 cmake --build "$build" --target korvane talvisk readmps -j "$(nproc)" > /dev/null
@@ -24,8 +27,12 @@ cd "$work"
 TEST_DATA=$root/tests/data \
 octave-cli --no-gui --norc --quiet --no-history --eval "
   addpath('$build/mex'); addpath('$root/tests/soak');
+  [fds, before] = soak_processes();
   t = tic; soak_korvane($calls); printf('%.1f s\n', toc(t));
   t = tic; soak_talvisk($calls); printf('%.1f s\n', toc(t));
   t = tic; soak_readmps($calls); printf('%.1f s\n', toc(t));
   soak_large_inputs('$work', $vertices);
+  [fds(2), after] = soak_processes();
+  soak_check_processes('the whole session', 3 * $calls, fds, ...
+                       after(~ismember(strtok(after), strtok(before))));
   disp('soak: all passed');" < /dev/null

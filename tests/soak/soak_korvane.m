@@ -1,5 +1,9 @@
 % calls korvane calls in this session, valid and invalid ones mixed, with the resident memory
 % sampled; every objective value and every error message is checked. Returns the samples (kB).
+% Each solve runs CBC in a child process; among the models are one on which CLP aborts (the
+% child dies, a second child solves it), one whose answer from CBC's preprocessing is wrong
+% and is replaced, one solved with its log streamed back, and an objective refused before
+% any child starts.
 function samples = soak_korvane(calls)
   warning('off', 'all');
   A = [2 3 1; 1 1 1];
@@ -21,6 +25,12 @@ function samples = soak_korvane(calls)
     @() soak_expect_error(@() korvane(1, [1; 1], [1 1], 1, 'L', [], [], [], ('CC')', [], [], [], [], ...
                                       struct('int', [1 2 3])), 'OPTIONS.int must be a matrix'), ...
     @() infeasible(), ...
+    @() crashed_then_solved(), ...
+    @() objective(43, -1, [4; 4; 3], [2 -1 -3], 0.866621799958343, 'G', [-1; -1.5; -2], [7; 3; 3], ...
+                  [], ('ICB')'), ...
+    @() objective(4e16, -1, [1e16; 0], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [10; 10], [], ('CC')'), ...
+    @() logged(), ...
+    @() refused_objective(), ...
   };
   samples = soak_run_cases('korvane', cases, calls);
 end
@@ -36,4 +46,34 @@ function infeasible()
   assert(size(x), [2 1]);
   assert(size(slack), [1 1]);
   assert(status ~= 101 && status ~= 1);
+end
+
+% Without preprocessing CLP fails an assertion on this model: its child process aborts, the
+% assertion's text is printed, and a run with preprocessing gives the optimum.
+function crashed_then_solved()
+  args = {-1, [4; 3], [0 -1; 1 3], [-3; 1], ('GL')', [-2; 0], [Inf; 1], [], ('CB')', [], [], 0, 0, ...
+          struct('int', [1030 0])};
+  text = evalc('[x, f, ~, status] = korvane(args{:});');
+  assert(status, 101);
+  assert([x; f], [1; 0; 4], 1e-9);
+  assert(~isempty(strfind(text, 'CBC failed: it stopped on signal 6 (Aborted): ')), text);
+  assert(~isempty(strfind(text, 'Assertion')), text);
+end
+
+% With VERBOSE on, CBC's log comes back from the child process before the results are printed.
+function logged()
+  args = {-1, [5; 4], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [], [], ('II')', [], [], 1};
+  text = evalc('[x, f] = korvane(args{:});');
+  assert(f, 20, 1e-9);
+  search = strfind(text, 'Search completed - best objective -20');
+  status = strfind(text, 'Solution status = 101');
+  assert(~isempty(search) && ~isempty(status) && search(1) < status(1), text);
+end
+
+% Costs 4 and 1e16 cannot be weighed together in double precision: refused, with the span.
+function refused_objective()
+  args = {-1, [1e16; 4], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [10; 10], [], ('CC')'};
+  text = evalc('try; korvane(args{:}); catch err; disp(err.identifier); end');
+  assert(~isempty(strfind(text, 'costs span 4 to 1e+16, more than 1e+12 apart')), text);
+  assert(~isempty(strfind(text, sprintf('Failed to copy problem data.\nkorvane:solverFailed'))), text);
 end
