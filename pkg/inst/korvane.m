@@ -128,8 +128,9 @@
 ## feasible point
 ## @item 107/108 @tab time limit reached (parameter 1039), with/without a
 ## feasible point
-## @item 109/110 @tab error termination, with/without a feasible point; 110
-## also when no point the solver gave passed its check
+## @item 109/110 @tab error termination, with/without a feasible point; 109
+## also when the search's bound does not prove the best point optimal, 110
+## when no point the solver gave passed its check
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded
@@ -142,10 +143,12 @@
 ## row's terms and bounds), each integer column within the integrality
 ## tolerance (2010).  CBC's preprocessing gets some small models wrong (a wrong
 ## optimum, or a point that breaks a row).  So when it fixed every column or
-## called the model infeasible on its own, or when a point fails its check, a
-## second run with the preprocessing switched the other way (off, or on when
-## parameter 1030 is 0) decides, and the better checked point is reported.
-## When no point passes its check, the status is 110.
+## called the model infeasible on its own, when a point fails its check, or
+## when the search's bound leaves a gap beyond the tolerances, a second run
+## with the preprocessing switched the other way (off, or on when parameter
+## 1030 is 0) decides, and the better checked point is reported (on a tie, the
+## one proven optimal).  When no point passes its check, the status is 110;
+## when the best point is still not proven optimal, 109.
 ##
 ## @strong{Ctrl-C@.}  Ctrl-C stops a running solve within a fraction of a
 ## second: korvane ends the solver's process, sets @var{status} to 113 (a
