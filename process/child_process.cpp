@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,9 @@ bool writeFrame(int fd, char kind, const std::string& bytes) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) signal(sig, SIG_DFL);
     // Ctrl-C reaches the whole process group; the caller ends the child when it sees it.
     signal(SIGINT, SIG_IGN);
+    // A library that aborts here would leave a core file the size of the host behind.
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     // A child whose caller is gone has no one to work for.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) _exit(5);
