@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/types.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,12 +23,18 @@ namespace {
 // finished, and messages are told from the result.
 constexpr char kMessage = 'M';
 constexpr char kResult = 'R';
+constexpr char kRequest = 'Q';
+constexpr size_t kHeader = 1 + sizeof(uint64_t);
 // Enough for an assertion's text; a child that floods its stderr is not ours to store.
 constexpr size_t kErrorTextLimit = 2048;
+// Where the child keeps its three pipes, so that it can close everything else.
+constexpr int kRequestFd = 3, kReplyFd = 4, kErrorFd = 5;
 
-bool writeAll(int fd, const char* data, size_t size) {
+// Sockets take MSG_NOSIGNAL, so that a request to a child that has died fails instead of
+// ending the host with SIGPIPE; pipes take plain writes.
+bool writeAll(int fd, const char* data, size_t size, bool socket = false) {
     while (size > 0) {
-        ssize_t n = write(fd, data, size);
+        ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -37,16 +43,37 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool writeFrame(int fd, char kind, const std::string& bytes) {
-    char header[1 + sizeof(uint64_t)];
+bool readAll(int fd, char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeFrame(int fd, char kind, const std::string& bytes, bool socket = false) {
+    char header[kHeader];
     header[0] = kind;
     const uint64_t size = bytes.size();
     std::memcpy(header + 1, &size, sizeof size);
-    return writeAll(fd, header, sizeof header) && writeAll(fd, bytes.data(), bytes.size());
+    return writeAll(fd, header, sizeof header, socket) &&
+           writeAll(fd, bytes.data(), bytes.size(), socket);
 }
 
-[[noreturn]] void childMain(int fd, int errorFd,
-                            const std::function<std::string(ChildChannel&)>& work) {
+// Moves fd to target (which must be free or fd itself), without close-on-exec.
+void placeAt(int fd, int target) {
+    if (fd == target) {
+        fcntl(fd, F_SETFD, 0);
+        return;
+    }
+    dup2(fd, target);
+    close(fd);
+}
+
+[[noreturn]] void serve(int requests, int replies, int errors, const Worker::Handler& handler) {
     // The host's own crash handlers would report the child's crash as the host's.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) signal(sig, SIG_DFL);
     // Ctrl-C reaches the whole process group; the caller ends the child when it sees it.
@@ -57,24 +84,43 @@ bool writeFrame(int fd, char kind, const std::string& bytes) {
     // A child whose caller is gone has no one to work for.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) _exit(5);
-    // The child speaks only through its pipe: what the work prints goes nowhere.
-    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+    // The pipes go to fixed places above the standard streams (through spare copies, so none
+    // is overwritten on the way), and every other file of the host is closed: a pipe the host
+    // opened must see its end when the host closes it, not when this child does.
+    const int spare[3] = {fcntl(requests, F_DUPFD_CLOEXEC, 10), fcntl(replies, F_DUPFD_CLOEXEC, 10),
+                          fcntl(errors, F_DUPFD_CLOEXEC, 10)};
+    placeAt(spare[0], kRequestFd);
+    placeAt(spare[1], kReplyFd);
+    placeAt(spare[2], kErrorFd);
+    closefrom(kErrorFd + 1);
+    // The child speaks only through its pipes: what the work prints goes nowhere, and what a
+    // failing library says on its way out (an assertion's text) belongs in the caller's
+    // account of the failure.
+    const int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
+        dup2(devnull, STDIN_FILENO);
         dup2(devnull, STDOUT_FILENO);
-        close(devnull);
+        if (devnull > kErrorFd) close(devnull);
     }
-    // What a failing library says on its way out (an assertion's text) belongs in the
-    // caller's account of the failure.
-    dup2(errorFd, STDERR_FILENO);
-    close(errorFd);
-    ChildChannel channel(fd);
-    std::string result;
-    try {
-        result = work(channel);
-    } catch (...) {
-        _exit(3);
+    dup2(kErrorFd, STDERR_FILENO);
+
+    ChildChannel channel(kReplyFd);
+    for (;;) {
+        char header[kHeader];
+        if (!readAll(kRequestFd, header, sizeof header) || header[0] != kRequest) _exit(0);
+        uint64_t size = 0;
+        std::memcpy(&size, header + 1, sizeof size);
+        std::string request(size, '\0');
+        if (!readAll(kRequestFd, &request[0], size)) _exit(6);
+        std::string result;
+        try {
+            result = handler(request, channel);
+        } catch (...) {
+            _exit(3);
+        }
+        if (!writeFrame(kReplyFd, kResult, result)) _exit(4);
     }
-    _exit(writeFrame(fd, kResult, result) ? 0 : 4);
 }
 
 std::string describeEnd(int status) {
@@ -93,14 +139,13 @@ public:
     void append(const char* data, size_t size) { buffer_.append(data, size); }
     // False when no complete frame is buffered.
     bool next(char& kind, std::string& bytes) {
-        const size_t header = 1 + sizeof(uint64_t);
-        if (buffer_.size() - start_ < header) return false;
+        if (buffer_.size() - start_ < kHeader) return false;
         uint64_t size = 0;
         std::memcpy(&size, buffer_.data() + start_ + 1, sizeof size);
-        if (buffer_.size() - start_ - header < size) return false;
+        if (buffer_.size() - start_ - kHeader < size) return false;
         kind = buffer_[start_];
-        bytes.assign(buffer_, start_ + header, size);
-        start_ += header + size;
+        bytes.assign(buffer_, start_ + kHeader, size);
+        start_ += kHeader + size;
         if (start_ == buffer_.size()) {
             buffer_.clear();
             start_ = 0;
@@ -113,46 +158,87 @@ private:
     size_t start_ = 0;
 };
 
+void appendLimited(std::string& text, const char* data, size_t size) {
+    if (text.size() < kErrorTextLimit)
+        text.append(data, std::min(size, kErrorTextLimit - text.size()));
+}
+
 }  // namespace
 
 bool ChildChannel::send(const std::string& message) { return writeFrame(fd_, kMessage, message); }
 
-ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
-                        const ChildWatch& watch) {
-    ChildOutcome outcome;
-    int fds[2], errors[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        outcome.failure = std::string("no pipe: ") + std::strerror(errno);
-        return outcome;
+bool Worker::start(std::string& failure) {
+    int requests[2], replies[2], errors[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, requests) != 0) {
+        failure = std::string("no socket: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(replies, O_CLOEXEC) != 0) {
+        failure = std::string("no pipe: ") + std::strerror(errno);
+        close(requests[0]);
+        close(requests[1]);
+        return false;
     }
     if (pipe2(errors, O_CLOEXEC) != 0) {
-        outcome.failure = std::string("no pipe: ") + std::strerror(errno);
-        close(fds[0]);
-        close(fds[1]);
-        return outcome;
+        failure = std::string("no pipe: ") + std::strerror(errno);
+        for (int fd : {requests[0], requests[1], replies[0], replies[1]}) close(fd);
+        return false;
     }
     const pid_t pid = fork();
     if (pid < 0) {
-        outcome.failure = std::string("no child process: ") + std::strerror(errno);
-        for (int fd : {fds[0], fds[1], errors[0], errors[1]}) close(fd);
-        return outcome;
+        failure = std::string("no child process: ") + std::strerror(errno);
+        for (int fd : {requests[0], requests[1], replies[0], replies[1], errors[0], errors[1]})
+            close(fd);
+        return false;
     }
     if (pid == 0) {
-        close(fds[0]);
-        close(errors[0]);
-        childMain(fds[1], errors[1], work);
+        close(requests[1]);
+        serve(requests[0], replies[1], errors[1], handler_);
     }
-    close(fds[1]);
+    close(requests[0]);
+    close(replies[1]);
     close(errors[1]);
+    pid_ = pid;
+    requests_ = requests[1];
+    replies_ = replies[0];
+    errors_ = errors[0];
+    return true;
+}
+
+std::string Worker::reap() {
+    for (int* fd : {&requests_, &replies_, &errors_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(pid_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    const bool reaped = waited == pid_;
+    pid_ = -1;
+    // The host may reap children itself; without a status the missing result says enough.
+    return reaped ? describeEnd(status) : "it ended without a result";
+}
+
+void Worker::end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    reap();
+}
+
+ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
+    ChildOutcome outcome;
+    if (pid_ <= 0 && !start(outcome.failure)) return outcome;
 
     FrameReader frames;
-    bool gotResult = false;
     std::string errorText;
+    bool gotResult = false;
+    bool alive = writeFrame(requests_, kRequest, request, true);
     char buffer[1 << 16];
-    pollfd p[2] = {{fds[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
-    while (p[0].fd >= 0) {
+    pollfd p[2] = {{replies_, POLLIN, 0}, {errors_, POLLIN, 0}};
+    while (alive && !gotResult) {
         if (watch.stopRequested && watch.stopRequested()) {
-            kill(pid, SIGKILL);
             outcome.stopped = true;
             break;
         }
@@ -161,9 +247,7 @@ ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
         if (ready <= 0) continue;
         if (p[1].fd >= 0 && p[1].revents) {
             ssize_t n = read(p[1].fd, buffer, sizeof buffer);
-            if (n > 0 && errorText.size() < kErrorTextLimit)
-                errorText.append(buffer, std::min(static_cast<size_t>(n),
-                                                  kErrorTextLimit - errorText.size()));
+            if (n > 0) appendLimited(errorText, buffer, static_cast<size_t>(n));
             if (n == 0 || (n < 0 && errno != EINTR)) p[1].fd = -1;
         }
         if (!p[0].revents) continue;
@@ -173,7 +257,7 @@ ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
         frames.append(buffer, static_cast<size_t>(n));
         char kind = 0;
         std::string bytes;
-        while (frames.next(kind, bytes)) {
+        while (!gotResult && frames.next(kind, bytes)) {
             if (kind == kResult) {
                 outcome.result.swap(bytes);
                 gotResult = true;
@@ -182,39 +266,36 @@ ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
             }
         }
     }
-    close(fds[0]);
-    // The child is gone or going: what it still had to say on stderr is there to read.
-    if (p[1].fd >= 0 && !outcome.stopped) {
-        pollfd last = {errors[0], POLLIN, 0};
-        while (errorText.size() < kErrorTextLimit && poll(&last, 1, 100) > 0) {
-            ssize_t n = read(errors[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            errorText.append(buffer, std::min(static_cast<size_t>(n),
-                                              kErrorTextLimit - errorText.size()));
-        }
-    }
-    close(errors[0]);
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-
-    if (outcome.stopped) {
-        outcome.result.clear();
-        outcome.failure = "it was stopped on request";
-        return outcome;
-    }
     if (gotResult) {
         outcome.finished = true;
         return outcome;
     }
-    // The host may reap children itself; without a status the missing result says enough.
-    outcome.failure = waited == pid ? describeEnd(status) : "it ended without a result";
+    if (outcome.stopped) {
+        end();
+        outcome.failure = "it was stopped on request";
+        return outcome;
+    }
+    // The child is gone or going: what it still had to say on stderr is there to read.
+    if (p[1].fd >= 0) {
+        pollfd last = {errors_, POLLIN, 0};
+        while (errorText.size() < kErrorTextLimit && poll(&last, 1, 100) > 0) {
+            ssize_t n = read(errors_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            appendLimited(errorText, buffer, static_cast<size_t>(n));
+        }
+    }
+    kill(pid_, SIGKILL);  // in case only its pipe broke
+    outcome.failure = reap();
     while (!errorText.empty() && std::isspace(static_cast<unsigned char>(errorText.back())))
         errorText.pop_back();
     if (!errorText.empty()) outcome.failure += ": " + errorText;
     return outcome;
+}
+
+ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
+                        const ChildWatch& watch) {
+    Worker once([&work](const std::string&, ChildChannel& channel) { return work(channel); });
+    return once.call(std::string(), watch);
 }
 
 ChildOutcome runInChild(const std::function<std::string()>& work) {

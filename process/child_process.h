@@ -1,7 +1,9 @@
-// Runs a piece of work in a child process and hands its result back through a pipe, so that a
-// crash inside a peer library ends the child and not the host process that called us.
+// Work run in a child process that hands its result back through a pipe, so that a crash
+// inside a peer library ends the child and not the host process that called us.
 #ifndef PROCESS_CHILD_PROCESS_H
 #define PROCESS_CHILD_PROCESS_H
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -28,14 +30,41 @@ private:
 
 struct ChildWatch {
     std::function<void(const std::string& message)> onMessage;
-    // Asked every pollMilliseconds while the child runs; true ends the child at once.
+    // Asked every pollMilliseconds while the child works; true ends the child at once.
     std::function<bool()> stopRequested;
     int pollMilliseconds = 20;
 };
 
-// Calls work in a child process whose standard output goes nowhere and which ignores the
-// terminal's interrupt (the caller decides when to stop it); the bytes it returns become
-// outcome.result in the caller.
+// A child process that serves requests one after another, so that a request costs no fork of
+// the (possibly large) host process. It starts at the first call, and again at the next call
+// after it has died or been stopped. Its standard output goes nowhere, it ignores the
+// terminal's interrupt (the caller decides when to stop it), and it holds none of the host's
+// other files open.
+class Worker {
+public:
+    using Handler = std::function<std::string(const std::string& request, ChildChannel&)>;
+    explicit Worker(Handler handler) : handler_(std::move(handler)) {}
+    ~Worker() { end(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Hands request to the child's handler and returns what it returned. A handler that
+    // throws ends the child.
+    ChildOutcome call(const std::string& request, const ChildWatch& watch = ChildWatch());
+    bool running() const { return pid_ > 0; }
+
+private:
+    bool start(std::string& failure);
+    void end();
+    // Reaps the child after it was killed or found dead; returns how it ended.
+    std::string reap();
+
+    Handler handler_;
+    pid_t pid_ = -1;
+    int requests_ = -1, replies_ = -1, errors_ = -1;
+};
+
+// One piece of work in a child of its own.
 ChildOutcome runInChild(const std::function<std::string(ChildChannel&)>& work,
                         const ChildWatch& watch = ChildWatch());
 ChildOutcome runInChild(const std::function<std::string()>& work);
