@@ -183,6 +183,10 @@ bool integralObjective(const ModelData& d) {
     return true;
 }
 
+// Solves this quick get a second opinion with CBC's preprocessing switched: on small models
+// it now and then fixes a column wrongly, and there a second run costs next to nothing.
+constexpr double kSecondOpinionSeconds = 0.1;
+
 // One CBC run with what was learnt of it, in the model's own units.
 struct Attempt {
     IsolatedOutcome outcome;
@@ -191,6 +195,15 @@ struct Attempt {
     bool unproven = false;   // "optimal", but the search's bound leaves too wide a gap
     bool suspect = false;    // a step CBC is known to get wrong decided the answer
     bool checkedPoint() const { return result.hasSolution && fault.empty(); }
+    // How much a verdict without a point is worth: none, a limit reached, or a conclusion
+    // (infeasible, unbounded), the more when no suspect step drew it.
+    int verdictWeight() const {
+        if (outcome.kind != IsolatedOutcome::Finished || result.hasSolution) return 0;
+        const int s = result.status;
+        const bool conclusive =
+            s == CPXMIP_INFEASIBLE || s == CPXMIP_UNBOUNDED || s == CPXMIP_INForUNBD;
+        return conclusive ? (suspect ? 2 : 3) : 1;
+    }
 };
 
 }  // namespace
@@ -272,14 +285,16 @@ int CbcProblem::optimize(const Environment& env) {
     CbcSettings first;
     first.preprocess = first.presolve = params.get(CPX_PARAM_PREIND) != 0;
     Attempt a = run(first);
+    const double firstSeconds = elapsed();
     if (a.outcome.kind == IsolatedOutcome::Stopped) {
         result_.status = a.outcome.solutionSeen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
         return 0;
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
-    const bool again =
+    const bool doubt =
         a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven || a.suspect;
-    if (!again) {
+    const bool quick = firstSeconds < kSecondOpinionSeconds;
+    if (!doubt && !quick) {
         result_ = a.result;
         return 0;
     }
@@ -290,6 +305,8 @@ int CbcProblem::optimize(const Environment& env) {
     const bool screen = screenOn(env);
     if (a.outcome.kind == IsolatedOutcome::Failed) {
         say(env, "CBC failed: " + a.outcome.failure + "\n");
+    } else if (screen && !doubt) {
+        say(env, "A second opinion with CBC's preprocessing switched:\n");
     } else if (screen) {
         say(env, pointFailed  ? "The solver's point was checked and refused (" + a.fault +
                                     "); solving again.\n"
@@ -300,8 +317,10 @@ int CbcProblem::optimize(const Environment& env) {
     CbcSettings second = first;
     second.preprocess = !first.preprocess;
     second.presolve = true;
-    if (timeLimit < 1e75)
-        params.set(findParam(CPX_PARAM_TILIM), std::max(0.0, timeLimit - elapsed()));
+    // A second opinion without doubt gets a few times the first run's time, no more.
+    double secondLimit = timeLimit < 1e75 ? std::max(0.0, timeLimit - elapsed()) : timeLimit;
+    if (!doubt) secondLimit = std::min(secondLimit, std::max(0.05, 3 * firstSeconds));
+    params.set(findParam(CPX_PARAM_TILIM), secondLimit);
     Attempt b = run(second);
     if (b.outcome.kind == IsolatedOutcome::Stopped) {
         const bool seen = b.outcome.solutionSeen || a.outcome.solutionSeen;
@@ -328,14 +347,9 @@ int CbcProblem::optimize(const Environment& env) {
         if (best->unproven) result_.status = CPXMIP_FAIL_FEAS;
         return 0;
     }
-    // No checked point. A finished second run speaks for itself; else the first one's verdict
-    // stands when it had no point to refuse.
-    if (b.outcome.kind == IsolatedOutcome::Finished && !b.result.hasSolution) {
-        result_ = b.result;
-        return 0;
-    }
-    if (a.outcome.kind == IsolatedOutcome::Finished && !a.result.hasSolution) {
-        result_ = a.result;
+    // No checked point: the weightier verdict stands, the user's own settings' on a tie.
+    if (a.verdictWeight() > 0 || b.verdictWeight() > 0) {
+        result_ = b.verdictWeight() > a.verdictWeight() ? b.result : a.result;
         return 0;
     }
     if (a.outcome.kind == IsolatedOutcome::Failed && b.outcome.kind == IsolatedOutcome::Failed)

@@ -248,12 +248,17 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     const double* best = model.bestSolution();
     if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
     const bool found = best != nullptr;
+    // Without presolve, which calls some unbounded relaxations infeasible.
+    auto solveRoot = [&] {
+        if (p.get(CPX_PARAM_TILIM) < 1e75)
+            root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
+        root.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+        root.initialSolve();
+    };
     int rootIterations = 0;
     bool rootUnbounded = false;
     if (found && anyInteger) {
-        if (p.get(CPX_PARAM_TILIM) < 1e75)
-            root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
-        root.initialSolve();
+        solveRoot();
         rootIterations = root.getIterationCount();
         // A feasible point and an unbounded relaxation make an unbounded model (the data
         // are rational), whatever CBC says of the point.
@@ -291,6 +296,13 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         r.status = CPXMIP_INFEASIBLE;  // the search ended without any solution
     } else {
         r.status = CPXMIP_ABORT_INFEAS;
+    }
+
+    if (r.status == CPXMIP_INFEASIBLE) {
+        // CLP's presolve calls some unbounded relaxations infeasible, and CBC then the model.
+        // An unbounded relaxation leaves open which of the two the model is.
+        solveRoot();
+        if (root.isProvenDualInfeasible()) r.status = CPXMIP_INForUNBD;
     }
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cpx/cpx_api.h"
+
 namespace cpx {
 
 namespace {
@@ -35,7 +37,10 @@ std::string pointFault(const ModelData& d, const std::vector<double>& x,
                        double integrality) {
     for (int j = 0; j < d.ncols; ++j) {
         const double v = x[j];
-        if (!std::isfinite(v)) return describe("column %d has the value %g", j + 1, v, 0);
+        // A value at the library's infinity is no point but a direction: the model is
+        // unbounded or badly posed, and no optimum.
+        if (!(std::fabs(v) < CPX_INFBOUND))
+            return describe("column %d has the value %g", j + 1, v, 0);
         const double lo = d.colLower(j), up = d.colUpper(j);
         if (v < lo - feasibility * std::max(1.0, std::fabs(lo)))
             return describe("column %d = %.17g is below its lower bound %.17g", j + 1, v, lo);
