@@ -119,6 +119,18 @@ RunResult runLabelled(const std::function<Labelled(uint64_t)>& make, uint64_t co
     return result;
 }
 
+// A refusal that names the costs' span is an answer where the span is too wide to weigh.
+bool refusalIsDue(const Milp& m, const std::string& detail) {
+    if (detail.find("The objective's nonzero costs span") == std::string::npos) return false;
+    double largest = 0, smallest = INFINITY;
+    for (double c : m.cost) {
+        if (c == 0) continue;
+        largest = std::max(largest, std::fabs(c));
+        smallest = std::min(smallest, std::fabs(c));
+    }
+    return largest > 1e12 * smallest;
+}
+
 }  // namespace
 
 const char* faultName(Fault fault) {
@@ -134,7 +146,13 @@ Judgement judge(const Milp& m, const Truth& t, const KorvaneAnswer& a) {
     if (t.outcome == Outcome::Unknown) find(Fault::OracleFailed, t.failure);
     if (a.end == KorvaneAnswer::End::Crashed) find(Fault::Crash, a.detail);
     if (a.end == KorvaneAnswer::End::TimedOut) find(Fault::Hang, a.detail);
-    if (a.end == KorvaneAnswer::End::HostError) find(Fault::HostError, a.detail);
+    if (a.end == KorvaneAnswer::End::HostError) {
+        if (refusalIsDue(m, a.detail)) {
+            j.refusedScale = true;
+        } else {
+            find(Fault::HostError, a.detail);
+        }
+    }
     if (a.end != KorvaneAnswer::End::Crashed && a.end != KorvaneAnswer::End::TimedOut && !a.clean) {
         find(Fault::HostMemory, "host memory or arrays kept, or inputs written");
     }
@@ -238,6 +256,7 @@ void Summary::add(const Truth& truth, const Judgement& judgement) {
     for (const Finding& f : judgement.findings) seen[static_cast<int>(f.fault)] = true;
     for (int k = 0; k < kFaultCount; ++k) byFault[k] += seen[k];
     tolerated119 += judgement.tolerated119;
+    refusedScale += judgement.refusedScale;
     failing += !judgement.findings.empty();
 }
 
@@ -254,6 +273,7 @@ std::string Summary::table(const std::string& title) const {
         line(std::string("  ") + outcomeName(o), byOutcome[static_cast<int>(o)]);
     }
     line("119 (tolerated)", tolerated119);
+    line("refused: cost span", refusedScale);
     line("failing models", failing);
     for (int k = 0; k < kFaultCount; ++k) line(std::string("  ") + faultName(Fault(k)), byFault[k]);
     return s;

@@ -35,6 +35,9 @@ struct Finding {
 struct Judgement {
     std::vector<Finding> findings;
     bool tolerated119 = false;  // 119 for an infeasible or unbounded model
+    // The objective was refused, its span of costs named, and the span is beyond what double
+    // precision weighs (more than 1e12 between the largest and smallest nonzero cost).
+    bool refusedScale = false;
 };
 
 Judgement judge(const Milp& model, const Truth& truth, const KorvaneAnswer& answer);
@@ -50,6 +53,7 @@ struct Summary {
     long byOutcome[4] = {};          // indexed by Outcome
     long byFault[kFaultCount] = {};  // models with at least one finding of the kind
     long tolerated119 = 0;
+    long refusedScale = 0;
     long failing = 0;  // models with any finding
     void add(const Truth& truth, const Judgement& judgement);
     std::string table(const std::string& title) const;
