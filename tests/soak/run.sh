@@ -27,12 +27,12 @@ cd "$work"
 TEST_DATA=$root/tests/data \
 octave-cli --no-gui --norc --quiet --no-history --eval "
   addpath('$build/mex'); addpath('$root/tests/soak');
-  [fds, before] = soak_processes();
   t = tic; soak_korvane($calls); printf('%.1f s\n', toc(t));
+  [fds, before] = soak_processes();
   t = tic; soak_talvisk($calls); printf('%.1f s\n', toc(t));
   t = tic; soak_readmps($calls); printf('%.1f s\n', toc(t));
   soak_large_inputs('$work', $vertices);
   [fds(2), after] = soak_processes();
-  soak_check_processes('the whole session', 3 * $calls, fds, ...
-                       after(~ismember(strtok(after), strtok(before))));
+  soak_check_processes('talvisk, readmps and large inputs after korvane', 2 * $calls, fds, ...
+                       before, after);
   disp('soak: all passed');" < /dev/null

@@ -7,6 +7,11 @@ function samples = soak_run_cases(name, cases, calls, limit_kb)
   end
   every = max(1, floor(calls / 50));
   samples = [];
+  % One call of each case first, so that what a plug-in keeps for the session (korvane's
+  % solver process and its pipes) is there before the count starts.
+  for k = 1:numel(cases)
+    cases{k}();
+  end
   [fds, before] = soak_processes();
   for i = 1:calls
     cases{mod(i - 1, numel(cases)) + 1}();
@@ -17,5 +22,5 @@ function samples = soak_run_cases(name, cases, calls, limit_kb)
   end
   [fds(end + 1), after] = soak_processes();
   soak_check_flat(name, calls, samples, limit_kb);
-  soak_check_processes(name, calls, fds, after(~ismember(strtok(after), strtok(before))));
+  soak_check_processes(name, calls, fds, before, after);
 end
