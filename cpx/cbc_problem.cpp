@@ -331,9 +331,10 @@ int CbcProblem::optimize(const Environment& env) {
         say(env, "CBC failed: " + b.outcome.failure + "\n");
 
     // The better of the checked points wins: a checked point better than another run's
-    // "optimum" shows that optimum wrong. On a tie the proven one does.
+    // "optimum" shows that optimum wrong. On a tie the proven one does, and then the run with
+    // the user's own settings.
     const Attempt* best = nullptr;
-    for (const Attempt* x : {&b, &a}) {
+    for (const Attempt* x : {&a, &b}) {
         if (!x->checkedPoint()) continue;
         const double margin = 1e-9 * std::max(1.0, std::fabs(x->result.objective));
         const double better = best ? d.objsense * (best->result.objective - x->result.objective)
