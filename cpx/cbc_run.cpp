@@ -248,11 +248,13 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     const double* best = model.bestSolution();
     if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
     const bool found = best != nullptr;
-    // Without presolve, which calls some unbounded relaxations infeasible.
+    // By the primal simplex and without presolve: CLP's dual simplex and its presolve both
+    // call some unbounded relaxations infeasible.
     auto solveRoot = [&] {
         if (p.get(CPX_PARAM_TILIM) < 1e75)
             root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
         root.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+        root.setHintParam(OsiDoDualInInitial, false, OsiHintDo);
         root.initialSolve();
     };
     int rootIterations = 0;
@@ -299,8 +301,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     }
 
     if (r.status == CPXMIP_INFEASIBLE) {
-        // CLP's presolve calls some unbounded relaxations infeasible, and CBC then the model.
-        // An unbounded relaxation leaves open which of the two the model is.
+        // CLP calls some unbounded relaxations infeasible, and CBC then the model. An
+        // unbounded relaxation leaves open which of the two the model is.
         solveRoot();
         if (root.isProvenDualInfeasible()) r.status = CPXMIP_INForUNBD;
     }
