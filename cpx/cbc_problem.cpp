@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cpx/cpx_api.h"
+#include "cpx/duplicate_columns.h"
 #include "cpx/isolated_run.h"
 #include "cpx/model_scaling.h"
 #include "cpx/mps_writer.h"
@@ -232,13 +233,17 @@ int CbcProblem::optimize(const Environment& env) {
         return 0;
     }
 
-    const ScaledModel scaled = scaleForCbc(d);
+    const MergedModel merged = mergeDuplicateColumns(d);
+    const ScaledModel scaled = scaleForCbc(merged.data);
     ParamValues params = env.params;
     if (scaled.objectiveFactor != 1) {
-        // Limits on the objective are in its units.
+        // Limits on the objective are in its units; a scaled cutoff past the layer's infinity
+        // runs as the table says (CBC aborts on cutoffs below -1e30).
         for (int number : {CPX_PARAM_CUTUP, CPX_PARAM_CUTLO, CPX_PARAM_EPAGAP}) {
-            const double v = params.get(number);
-            if (std::fabs(v) < 1e75) params.set(findParam(number), v * scaled.objectiveFactor);
+            const ParamInfo* info = findParam(number);
+            const double v = params.get(info);
+            if (std::fabs(v) < 1e75)
+                params.set(info, valueInForce(info, v * scaled.objectiveFactor));
         }
     }
     const double feasibility = params.get(CPX_PARAM_EPRHS);
@@ -263,6 +268,7 @@ int CbcProblem::optimize(const Environment& env) {
                     (report.infeasibleInPreprocessing && !report.result.hasSolution);
         SolveResult& r = a.result;
         if (!r.hasSolution) return a;
+        r.x = splitMergedPoint(d, merged, r.x);
         r.activity = rowActivities(d, r.x);
         r.objective = objectiveValue(d, r.x);
         r.bound = report.boundKnown ? report.result.bound / scaled.objectiveFactor

@@ -1,0 +1,172 @@
+#include "cpx/duplicate_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace cpx {
+
+namespace {
+
+uint64_t bits(double v) {
+    if (v == 0) v = 0;  // -0 and 0 are the same cost
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// splitmix64's finaliser: nearby costs and values must not share a hash.
+uint64_t scramble(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+uint64_t mix(uint64_t h, uint64_t v) { return scramble(h ^ scramble(v)); }
+
+uint64_t columnHash(const ModelData& d, int j) {
+    uint64_t h = mix(d.isInteger(j) ? 1 : 2, bits(d.cost[j]));
+    for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
+        h = mix(mix(h, static_cast<uint64_t>(d.rowIndex[k])), bits(d.value[k]));
+    return h;
+}
+
+bool sameColumn(const ModelData& d, int a, int b) {
+    if (d.isInteger(a) != d.isInteger(b) || d.cost[a] != d.cost[b]) return false;
+    const int la = d.colStart[a + 1] - d.colStart[a];
+    if (la != d.colStart[b + 1] - d.colStart[b]) return false;
+    for (int k = 0; k < la; ++k) {
+        const int ka = d.colStart[a] + k, kb = d.colStart[b] + k;
+        if (d.rowIndex[ka] != d.rowIndex[kb] || d.value[ka] != d.value[kb]) return false;
+    }
+    return true;
+}
+
+// A member's bounds as the group counts them.
+double memberLower(const ModelData& d, int j) {
+    return d.isInteger(j) ? std::ceil(d.colLower(j)) : d.colLower(j);
+}
+double memberUpper(const ModelData& d, int j) {
+    return d.isInteger(j) ? std::floor(d.colUpper(j)) : d.colUpper(j);
+}
+
+}  // namespace
+
+MergedModel mergeDuplicateColumns(const ModelData& d) {
+    MergedModel m;
+    m.groupOf.assign(d.ncols, -1);
+    // Open addressing over the groups' hashes; the table is at least twice the column count.
+    std::vector<int> first;  // the first member of each group
+    std::vector<uint64_t> groupHash;
+    size_t size = 1;
+    while (size < 2 * static_cast<size_t>(d.ncols)) size *= 2;
+    std::vector<int> table(size, -1);
+    for (int j = 0; j < d.ncols; ++j) {
+        const uint64_t h = columnHash(d, j);
+        size_t slot = h & (size - 1);
+        for (; table[slot] >= 0; slot = (slot + 1) & (size - 1)) {
+            const int g = table[slot];
+            if (groupHash[g] == h && sameColumn(d, first[g], j)) {
+                m.groupOf[j] = g;
+                break;
+            }
+        }
+        if (m.groupOf[j] >= 0) continue;
+        m.groupOf[j] = static_cast<int>(first.size());
+        table[slot] = m.groupOf[j];
+        first.push_back(j);
+        groupHash.push_back(h);
+    }
+    const int groups = static_cast<int>(first.size());
+    m.changed = groups < d.ncols;
+    if (!m.changed) {
+        m.data = d;
+        return m;
+    }
+
+    ModelData& out = m.data;
+    out.name = d.name;
+    out.ncols = groups;
+    out.nrows = d.nrows;
+    out.objsense = d.objsense;
+    out.sense = d.sense;
+    out.rhs = d.rhs;
+    out.rngval = d.rngval;
+    out.rowLower = d.rowLower;
+    out.rowUpper = d.rowUpper;
+    out.cost.resize(groups);
+    out.lb.assign(groups, 0.0);
+    out.ub.assign(groups, 0.0);
+    if (!d.ctype.empty()) out.ctype.resize(groups);
+    out.colStart.assign(1, 0);
+    for (int g = 0; g < groups; ++g) {
+        const int j = first[g];
+        out.cost[g] = d.cost[j];
+        if (!d.ctype.empty()) out.ctype[g] = d.isInteger(j) ? 'I' : 'C';
+        for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k) {
+            out.rowIndex.push_back(d.rowIndex[k]);
+            out.value.push_back(d.value[k]);
+        }
+        out.colStart.push_back(static_cast<int>(out.rowIndex.size()));
+    }
+    // Sums of bounds: an infinite end stays infinite (no lower end is +inf here, no upper -inf).
+    for (int j = 0; j < d.ncols; ++j) {
+        out.lb[m.groupOf[j]] += memberLower(d, j);
+        out.ub[m.groupOf[j]] += memberUpper(d, j);
+    }
+
+    // A start value for a group needs one for every member.
+    std::vector<int> members(groups, 0), started(groups, 0);
+    std::vector<double> startSum(groups, 0.0);
+    for (int j = 0; j < d.ncols; ++j) ++members[m.groupOf[j]];
+    for (size_t i = 0; i < d.startIndex.size(); ++i) {
+        const int g = m.groupOf[d.startIndex[i]];
+        ++started[g];
+        startSum[g] += d.startValue[i];
+    }
+    for (int g = 0; g < groups; ++g) {
+        if (started[g] != members[g]) continue;
+        out.startIndex.push_back(g);
+        out.startValue.push_back(startSum[g]);
+    }
+    return m;
+}
+
+std::vector<double> splitMergedPoint(const ModelData& d, const MergedModel& merged,
+                                     const std::vector<double>& x) {
+    if (!merged.changed) return x;
+    std::vector<double> out(d.ncols);
+    std::vector<double> rest(x.begin(), x.end());
+    for (int j = 0; j < d.ncols; ++j) {
+        const double lo = memberLower(d, j), up = memberUpper(d, j);
+        out[j] = std::isfinite(lo) ? lo : std::isfinite(up) ? std::min(up, 0.0) : 0.0;
+        rest[merged.groupOf[j]] -= out[j];
+    }
+    for (int j = 0; j < d.ncols; ++j) {
+        double& r = rest[merged.groupOf[j]];
+        if (r > 0) {
+            const double take = std::min(r, memberUpper(d, j) - out[j]);
+            out[j] += take;
+            r -= take;
+        } else if (r < 0) {
+            const double take = std::min(-r, out[j] - memberLower(d, j));
+            out[j] -= take;
+            r += take;
+        }
+    }
+    // What no member could take (a value outside the group's bounds, by a tolerance) goes to
+    // the first member, so that the point's check sees it.
+    std::vector<bool> seen(x.size(), false);
+    for (int j = 0; j < d.ncols; ++j) {
+        const int g = merged.groupOf[j];
+        if (seen[g]) continue;
+        seen[g] = true;
+        out[j] += rest[g];
+        rest[g] = 0;
+    }
+    return out;
+}
+
+}  // namespace cpx
