@@ -20,20 +20,24 @@ constexpr char kLogLine = 'L';
 constexpr char kSolution = 'S';
 constexpr char kFailure = 'F';
 
+// Writes values in a row; put() always succeeds, so one list of fields serves both ways.
 class Writer {
 public:
     template <class T>
-    void put(const T& v) {
+    bool put(const T& v) {
         out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return true;
     }
     template <class T>
-    void put(const std::vector<T>& v) {
+    bool put(const std::vector<T>& v) {
         put(static_cast<uint64_t>(v.size()));
         if (!v.empty()) out_.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+        return true;
     }
-    void put(const std::string& v) {
+    bool put(const std::string& v) {
         put(static_cast<uint64_t>(v.size()));
         out_.append(v);
+        return true;
     }
     std::string take() { return std::move(out_); }
 
@@ -41,28 +45,29 @@ private:
     std::string out_;
 };
 
+// Reads them back; put() fails when the bytes run out.
 class Reader {
 public:
     explicit Reader(const std::string& in) : in_(in) {}
     template <class T>
-    bool get(T& v) {
+    bool put(T& v) {
         if (in_.size() - pos_ < sizeof v) return false;
         std::memcpy(&v, in_.data() + pos_, sizeof v);
         pos_ += sizeof v;
         return true;
     }
     template <class T>
-    bool get(std::vector<T>& v) {
+    bool put(std::vector<T>& v) {
         uint64_t size = 0;
-        if (!get(size) || (in_.size() - pos_) / sizeof(T) < size) return false;
+        if (!put(size) || (in_.size() - pos_) / sizeof(T) < size) return false;
         v.resize(size);
         if (size > 0) std::memcpy(v.data(), in_.data() + pos_, size * sizeof(T));
         pos_ += size * sizeof(T);
         return true;
     }
-    bool get(std::string& v) {
+    bool put(std::string& v) {
         uint64_t size = 0;
-        if (!get(size) || in_.size() - pos_ < size) return false;
+        if (!put(size) || in_.size() - pos_ < size) return false;
         v.assign(in_, pos_, size);
         pos_ += size;
         return true;
@@ -75,76 +80,54 @@ private:
 };
 
 // What the worker needs for one run: the model, the parameters, the settings, and (tests
-// only) a signal to die of.
-std::string packRequest(const ModelData& d, const ParamValues& params, const CbcSettings& settings,
+// only) a signal to die of. Model is ModelData, const for writing.
+template <class Io, class Model, class Params, class Settings, class Signal>
+bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal& deathSignal) {
+    bool ok = io.put(d.name) && io.put(d.ncols) && io.put(d.nrows) && io.put(d.objsense) &&
+              io.put(d.cost) && io.put(d.lb) && io.put(d.ub) && io.put(d.sense) &&
+              io.put(d.rhs) && io.put(d.rngval) && io.put(d.rowLower) && io.put(d.rowUpper) &&
+              io.put(d.colStart) && io.put(d.rowIndex) && io.put(d.value) && io.put(d.ctype) &&
+              io.put(d.startIndex) && io.put(d.startValue);
+    for (size_t i = 0; ok && i < paramCount(); ++i) {
+        double v = params.get(&paramAt(i));
+        ok = io.put(v);
+        params.set(&paramAt(i), v);
+    }
+    return ok && io.put(settings.preprocess) && io.put(settings.presolve) &&
+           io.put(deathSignal);
+}
+
+template <class Io, class Report>
+bool reportFields(Io& io, Report& report) {
+    auto& r = report.result;
+    return io.put(r.status) && io.put(r.substatus) && io.put(r.iterations) &&
+           io.put(r.hasSolution) && io.put(r.objective) && io.put(r.bound) && io.put(r.x) &&
+           io.put(report.boundKnown) && io.put(report.emptiedByPreprocessing) &&
+           io.put(report.infeasibleInPreprocessing) && io.put(report.gapAtExit);
+}
+
+std::string packRequest(const ModelData& d, ParamValues params, const CbcSettings& settings,
                         int deathSignal) {
     Writer w;
-    w.put(d.name);
-    w.put(d.ncols);
-    w.put(d.nrows);
-    w.put(d.objsense);
-    w.put(d.cost);
-    w.put(d.lb);
-    w.put(d.ub);
-    w.put(d.sense);
-    w.put(d.rhs);
-    w.put(d.rngval);
-    w.put(d.rowLower);
-    w.put(d.rowUpper);
-    w.put(d.colStart);
-    w.put(d.rowIndex);
-    w.put(d.value);
-    w.put(d.ctype);
-    w.put(d.startIndex);
-    w.put(d.startValue);
-    for (size_t i = 0; i < paramCount(); ++i) w.put(params.get(&paramAt(i)));
-    w.put(settings.preprocess);
-    w.put(settings.presolve);
-    w.put(deathSignal);
+    requestFields(w, d, params, settings, deathSignal);
     return w.take();
 }
 
 bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
                    CbcSettings& settings, int& deathSignal) {
     Reader in(bytes);
-    bool ok = in.get(d.name) && in.get(d.ncols) && in.get(d.nrows) && in.get(d.objsense) &&
-              in.get(d.cost) && in.get(d.lb) && in.get(d.ub) && in.get(d.sense) &&
-              in.get(d.rhs) && in.get(d.rngval) && in.get(d.rowLower) && in.get(d.rowUpper) &&
-              in.get(d.colStart) && in.get(d.rowIndex) && in.get(d.value) && in.get(d.ctype) &&
-              in.get(d.startIndex) && in.get(d.startValue);
-    for (size_t i = 0; ok && i < paramCount(); ++i) {
-        double v = 0;
-        ok = in.get(v);
-        params.set(&paramAt(i), v);
-    }
-    return ok && in.get(settings.preprocess) && in.get(settings.presolve) &&
-           in.get(deathSignal) && in.atEnd();
+    return requestFields(in, d, params, settings, deathSignal) && in.atEnd();
 }
 
 std::string pack(const CbcReport& report) {
-    const SolveResult& r = report.result;
     Writer w;
-    w.put(r.status);
-    w.put(r.substatus);
-    w.put(r.iterations);
-    w.put(r.hasSolution);
-    w.put(r.objective);
-    w.put(r.bound);
-    w.put(r.x);
-    w.put(report.boundKnown);
-    w.put(report.emptiedByPreprocessing);
-    w.put(report.infeasibleInPreprocessing);
-    w.put(report.gapAtExit);
+    reportFields(w, report);
     return w.take();
 }
 
 bool unpack(const std::string& bytes, CbcReport& report) {
-    SolveResult& r = report.result;
     Reader in(bytes);
-    return in.get(r.status) && in.get(r.substatus) && in.get(r.iterations) &&
-           in.get(r.hasSolution) && in.get(r.objective) && in.get(r.bound) && in.get(r.x) &&
-           in.get(report.boundKnown) && in.get(report.emptiedByPreprocessing) &&
-           in.get(report.infeasibleInPreprocessing) && in.get(report.gapAtExit) && in.atEnd();
+    return reportFields(in, report) && in.atEnd();
 }
 
 // Runs in the worker: one request, one CBC run.
