@@ -1,0 +1,82 @@
+// The worker process: one process for request after request, a new one after a crash or a
+// stop, and none of the host's files held open.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "process/child_process.h"
+
+namespace {
+
+// "pid" answers with the worker's process id, "echo X" with X after a message "seen X",
+// "abort" aborts after a word on stderr, "wait" waits for ever.
+std::string handle(const std::string& request, proc::ChildChannel& channel) {
+    if (request == "pid") return std::to_string(getpid());
+    if (request.rfind("echo ", 0) == 0) {
+        channel.send("seen " + request.substr(5));
+        return request.substr(5);
+    }
+    if (request == "abort") {
+        std::fputs("giving up here\n", stderr);
+        std::abort();
+    }
+    for (;;) pause();
+}
+
+TEST(Worker, ServesRequestsInOneProcessAndStartsAnotherAfterACrash) {
+    proc::Worker worker(handle);
+    const proc::ChildOutcome first = worker.call("pid");
+    ASSERT_TRUE(first.finished) << first.failure;
+    EXPECT_NE(first.result, std::to_string(getpid()));
+
+    std::string heard;
+    proc::ChildWatch watch;
+    watch.onMessage = [&heard](const std::string& m) { heard += m; };
+    const proc::ChildOutcome echo = worker.call("echo hello", watch);
+    ASSERT_TRUE(echo.finished);
+    EXPECT_EQ(echo.result, "hello");
+    EXPECT_EQ(heard, "seen hello");
+    EXPECT_EQ(worker.call("pid").result, first.result);
+
+    const proc::ChildOutcome crash = worker.call("abort");
+    EXPECT_FALSE(crash.finished);
+    EXPECT_FALSE(worker.running());
+    EXPECT_EQ(crash.failure, "it stopped on signal 6 (Aborted): giving up here");
+    const proc::ChildOutcome again = worker.call("pid");
+    ASSERT_TRUE(again.finished);
+    EXPECT_NE(again.result, first.result);
+}
+
+TEST(Worker, AStopEndsTheRequestAndTheNextOneWorks) {
+    proc::Worker worker(handle);
+    int polls = 0;
+    proc::ChildWatch watch;
+    watch.pollMilliseconds = 5;
+    watch.stopRequested = [&polls] { return ++polls > 3; };
+    const proc::ChildOutcome stopped = worker.call("wait", watch);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.finished);
+    EXPECT_FALSE(worker.running());
+    EXPECT_TRUE(worker.call("echo again").finished);
+}
+
+TEST(Worker, HoldsNoneOfTheHostsFiles) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);  // without close-on-exec, as a host may open it
+    proc::Worker worker(handle);
+    ASSERT_TRUE(worker.call("pid").finished);
+    close(fds[1]);
+    // With the worker alive, the host's closing of the write end is the pipe's end.
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    char c = 0;
+    EXPECT_EQ(read(fds[0], &c, 1), 0);
+    close(fds[0]);
+}
+
+}  // namespace
