@@ -199,6 +199,7 @@ bool Worker::start(std::string& failure) {
     close(replies[1]);
     close(errors[1]);
     pid_ = pid;
+    owner_ = getpid();
     requests_ = requests[1];
     replies_ = replies[0];
     errors_ = errors[0];
@@ -222,13 +223,22 @@ std::string Worker::reap() {
 }
 
 void Worker::end() {
-    if (pid_ <= 0) return;
+    if (!ownWorker()) {
+        // An inherited worker is left to its owner; only the copies of its pipes go.
+        for (int* fd : {&requests_, &replies_, &errors_}) {
+            if (*fd >= 0 && pid_ > 0) close(*fd);
+            *fd = -1;
+        }
+        pid_ = -1;
+        return;
+    }
     kill(pid_, SIGKILL);
     reap();
 }
 
 ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
     ChildOutcome outcome;
+    if (!ownWorker()) end();
     if (pid_ <= 0 && !start(outcome.failure)) return outcome;
 
     FrameReader frames;

@@ -4,6 +4,7 @@
 #define PROCESS_CHILD_PROCESS_H
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -51,7 +52,7 @@ public:
     // Hands request to the child's handler and returns what it returned. A handler that
     // throws ends the child.
     ChildOutcome call(const std::string& request, const ChildWatch& watch = ChildWatch());
-    bool running() const { return pid_ > 0; }
+    bool running() const { return ownWorker(); }
 
 private:
     bool start(std::string& failure);
@@ -59,8 +60,13 @@ private:
     // Reaps the child after it was killed or found dead; returns how it ended.
     std::string reap();
 
+    // A process forked from the owner (by a test harness, say) inherits this object; the
+    // worker it names belongs to the owner, which alone may use or end it.
+    bool ownWorker() const { return pid_ > 0 && owner_ == getpid(); }
+
     Handler handler_;
     pid_t pid_ = -1;
+    pid_t owner_ = -1;
     int requests_ = -1, replies_ = -1, errors_ = -1;
 };
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,6 +65,23 @@ TEST(Worker, AStopEndsTheRequestAndTheNextOneWorks) {
     EXPECT_FALSE(stopped.finished);
     EXPECT_FALSE(worker.running());
     EXPECT_TRUE(worker.call("echo again").finished);
+}
+
+TEST(Worker, AForkOfTheOwnerStartsItsOwnAndLeavesTheOwnersAlone) {
+    proc::Worker worker(handle);
+    const std::string owners = worker.call("pid").result;
+    const pid_t child = fork();
+    if (child == 0) {
+        const proc::ChildOutcome mine = worker.call("pid");
+        const bool ok = mine.finished && mine.result != owners;
+        worker.~Worker();  // as at this process's end: it may end only the worker it started
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(worker.running());
+    EXPECT_EQ(worker.call("pid").result, owners);
 }
 
 TEST(Worker, HoldsNoneOfTheHostsFiles) {
