@@ -222,10 +222,21 @@ int CbcProblem::optimize(const Environment& env) {
         result_.activity.assign(d.nrows, 0.0);
         return 0;
     }
-    // No finite value lies in [+inf, ...] or [..., -inf]; CLP crashes on such bounds.
+    // No finite value lies in [+inf, ...] or [..., -inf] (CLP crashes on such bounds), nor
+    // between bounds that cross, nor an integer between bounds with none between them (CBC
+    // ignores crossed bounds and answers for the model without them).
+    const double feasibility = env.params.get(CPX_PARAM_EPRHS);
+    const double integrality = std::max(env.params.get(CPX_PARAM_EPINT), 1e-9);
     bool unreachable = false;
-    for (int j = 0; j < d.ncols; ++j)
-        unreachable = unreachable || d.colLower(j) == kInf || d.colUpper(j) == -kInf;
+    for (int j = 0; j < d.ncols; ++j) {
+        double lo = d.colLower(j), up = d.colUpper(j);
+        if (d.isInteger(j)) {
+            lo = std::ceil(lo - integrality);
+            up = std::floor(up + integrality);
+        }
+        unreachable = unreachable || lo == kInf || up == -kInf ||
+                      lo - up > feasibility * std::max(1.0, std::fabs(up));
+    }
     for (int i = 0; i < d.nrows; ++i)
         unreachable = unreachable || d.rowLower[i] == kInf || d.rowUpper[i] == -kInf;
     if (unreachable) {
@@ -246,8 +257,6 @@ int CbcProblem::optimize(const Environment& env) {
                 params.set(info, valueInForce(info, v * scaled.objectiveFactor));
         }
     }
-    const double feasibility = params.get(CPX_PARAM_EPRHS);
-    const double integrality = std::max(params.get(CPX_PARAM_EPINT), 1e-9);
     const double relativeGap = params.get(CPX_PARAM_EPGAP);
     const double absoluteGap = params.get(CPX_PARAM_EPAGAP) / scaled.objectiveFactor;
     const bool stepObjective = integralObjective(d);
