@@ -134,38 +134,49 @@
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded
-## @item 119 @tab infeasible or unbounded
+## @item 119 @tab infeasible or unbounded, also when the solver called the
+## model infeasible and its LP relaxation is unbounded
 ## @end multitable
 ##
 ## @strong{Checked answers.}  Every point the solver returns is checked
 ## against the model as given: each column within its bounds, each row within
 ## the feasibility tolerance (parameter 1016, relative to the magnitudes of the
 ## row's terms and bounds), each integer column within the integrality
-## tolerance (2010).  CBC's preprocessing gets some small models wrong (a wrong
-## optimum, or a point that breaks a row).  So when it fixed every column or
-## called the model infeasible on its own, when a point fails its check, or
-## when the search's bound leaves a gap beyond the tolerances, a second run
-## with the preprocessing switched the other way (off, or on when parameter
-## 1030 is 0) decides, and the better checked point is reported (on a tie, the
-## one proven optimal).  When no point passes its check, the status is 110;
-## when the best point is still not proven optimal, 109.
+## tolerance (2010).  CBC's preprocessing gets some models wrong (it fixes a
+## column wrongly, giving a worse optimum or a point that breaks a row).  So a
+## second run with the preprocessing switched the other way (off, or on when
+## parameter 1030 is 0) gives a second opinion: always when the first run took
+## under 0.1 s (then within three times its time, at least 0.05 s), and on
+## longer solves when the first run crashed, its point failed its check, its
+## bound does not prove its optimum, or the preprocessing fixed every column or
+## called the model infeasible on its own.  The better checked point is
+## reported (on a tie, the one proven optimal, then the first run's).  When no
+## point passes its check, the status is 110; when the best point is still not
+## proven optimal, 109.
+## An infeasible verdict is checked against the LP relaxation, solved again by
+## the primal simplex without presolve: when that is unbounded, the status is
+## 119.
 ##
 ## @strong{Ctrl-C@.}  Ctrl-C stops a running solve within a fraction of a
-## second: korvane ends the solver's process, sets @var{status} to 113 (a
-## feasible point had been found) or 114 (none), leaves the other outputs at 0,
-## releases all it holds and returns.  Octave then raises its interrupt, as
-## after any built-in function: a script stops and the prompt comes back, with
-## the outputs assigned (@var{x} all zeros, @var{status} 113 or 114).  The next
-## call works as usual.
+## second: korvane ends the solver's process (the next solve starts another),
+## sets @var{status} to 113 (a feasible point had been found) or 114 (none),
+## leaves the other outputs at 0, releases all it holds and returns.  Octave
+## then raises its interrupt, as after any built-in function: a script stops
+## and the prompt comes back, with the outputs assigned (@var{x} all zeros,
+## @var{status} 113 or 114).  The next call works as usual.
 ##
-## @strong{Solver faults.}  CBC runs in a child process, so a crash, abort or
-## failed assertion inside CBC or its LP solver CLP ends that process, never
-## Octave.  korvane then prints "CBC failed: @var{how it ended}:
-## @var{the library's last words}" (such as the assertion's text) and solves
-## again with CBC's preprocessing switched the other way.  When that run fails
-## as well, the failure lines follow ("Error code in MILP: 3950" and the
-## rest, with the model saved to @file{out.mps}) and the call ends with "There
-## were errors." (@code{korvane:solverFailed}).
+## @strong{Solver faults.}  CBC runs in a process of its own, started by the
+## first solve and kept for the session; each solve sends it the model, so no
+## solve forks Octave.  A crash, abort or failed assertion inside CBC or its LP
+## solver CLP ends that process, never Octave.  korvane then prints "CBC
+## failed: @var{how it ended}: @var{the library's last words}" (such as the
+## assertion's text; also when it was the second opinion that crashed), and
+## the next run starts a new process.  When the first run crashed, the second
+## decides; when that fails as well, the failure lines follow ("Error code in
+## MILP: 3950" and the rest, with the model saved to @file{out.mps}) and the
+## call ends with "There were errors." (@code{korvane:solverFailed}).  The
+## solver's process holds none of Octave's other files open and writes no core
+## file.
 ##
 ## @strong{Scaling.}  Rows and an objective whose largest magnitude lies
 ## outside [2^-30, 2^30] are scaled by exact powers of two before CBC sees
@@ -176,6 +187,12 @@
 ## cannot weigh them in double precision.@: Rescale the objective.@:" and "Failed
 ## to copy problem data.", and the call ends with "There were errors.".
 ##
+## @strong{Identical columns}, of one type with the same cost and the same
+## entries, are merged into one before CBC sees the model (its log counts the
+## merged columns), and the merged value is split back over them, each within
+## its bounds, in column order: CLP's presolve and CBC's preprocessing take
+## time in the square of their number.
+##
 ## @strong{Parameters} (@var{options}; "int" rows go in @code{options.int},
 ## "double" rows in @code{options.double}).  These act on the solver:
 ##
@@ -183,16 +200,22 @@
 ## @headitem number @tab type @tab meaning (default)
 ## @item 1035 @tab int @tab screen indicator, 0/1 (0; @var{verbose} sets 1)
 ## @item 1039 @tab double @tab time limit in seconds, wall clock (none)
-## @item 1067 @tab int @tab threads: N > 1 runs N threads, 0 and 1 run serial (0)
+## @item 1067 @tab int @tab threads: N > 1 runs N threads, at most the usable
+## processors and 99; 0 and 1 run serial (0)
 ## @item 2009 @tab double @tab relative MIP gap (1e-4)
 ## @item 2008 @tab double @tab absolute MIP gap (1e-6)
 ## @item 2017 @tab int @tab node limit (none: 2100000000)
 ## @item 2015 @tab int @tab integer-solution limit (none: 2100000000)
-## @item 2010 @tab double @tab integrality tolerance, 0 to 0.5 (1e-5)
-## @item 1016 @tab double @tab feasibility tolerance, 1e-9 to 0.1 (1e-6)
-## @item 1014 @tab double @tab optimality tolerance, 1e-9 to 0.1 (1e-6)
-## @item 2006 @tab double @tab lower cutoff, used when maximising (-1e75)
-## @item 2007 @tab double @tab upper cutoff, used when minimising (1e75)
+## @item 2010 @tab double @tab integrality tolerance, 0 to 0.5, runs at most
+## 1e-4 (1e-5)
+## @item 1016 @tab double @tab feasibility tolerance, 1e-9 to 0.1, runs at most
+## 1e-5 (1e-6)
+## @item 1014 @tab double @tab optimality tolerance, 1e-9 to 0.1, runs at most
+## 1e-3 (1e-6)
+## @item 2006 @tab double @tab lower cutoff, used when maximising; -1e20 and
+## below: none, 1e20 and above run as 1e20 (-1e75)
+## @item 2007 @tab double @tab upper cutoff, used when minimising; 1e20 and
+## above: none, -1e20 and below run as -1e20 (1e75)
 ## @item 1124 @tab int @tab random seed, 0 = the solver's own (0)
 ## @item 2012 @tab int @tab MIP display level 0-5, with the log on (2)
 ## @item 1030 @tab int @tab presolve on/off (1)
@@ -202,17 +225,22 @@
 ## @noindent
 ## 2058 (MIP emphasis, int 0-4), 2027 (tree memory limit, MB) and 1065
 ## (working memory, MB) are accepted and read back but do not change the
-## solve.  An unknown parameter number or a value out of range prints
-## "Failed to set int parameter(s)" (or "double") and ends the call with
-## "There were errors.".
+## solve.  The tolerances are capped because looser ones made CBC give wrong
+## answers on MIPLIB models; the read-back (with @var{verbose} on) shows the
+## value in force.  The time limit covers both runs of a solve.  An unknown
+## parameter number, a parameter of the other type or a value out of range
+## prints "Failed to set int parameter(s)" (or "double") and the reason, such
+## as "CPLEX Error@ @ 1015: Parameter value too big.@: 2012 (MIP display level)
+## takes 0 to 5, not 9.", and ends the call with "There were errors.".
 ##
 ## @strong{Where the text goes.}  With @var{verbose} on, the model listing, the
 ## parameter read-back lines, CBC's log (streamed back from its process line by
-## line, as CBC writes it) and the result lines (rows and columns numbered from
-## 0 there) reach the Octave console, so @code{evalc} captures them.  With it
-## off, nothing is printed but the solver layer's own notes: "CBC failed: ..."
-## when a run crashed, the line saying that no point passed its check (status
-## 110), and a failure's message before the error "There were errors.".
+## line, as CBC writes it; a second run's log follows a line that says why it
+## runs) and the result lines (rows and columns numbered from 0 there) reach
+## the Octave console, so @code{evalc} captures them.  With it off, nothing is
+## printed but the solver layer's own notes: "CBC failed: ..." when a run
+## crashed, the line saying that no point passed its check (status 110), and a
+## failure's message before the error "There were errors.".
 ##
 ## @strong{Errors and warnings.}  Every error and warning carries an
 ## identifier, so that @code{err.identifier} tells the cases apart in a
