@@ -337,12 +337,24 @@ int CbcProblem::optimize(const Environment& env) {
     if (!doubt) secondLimit = std::min(secondLimit, std::max(0.05, 3 * firstSeconds));
     params.set(findParam(CPX_PARAM_TILIM), secondLimit);
     Attempt b = run(second);
+    // A second opinion cut short by its own limit that beats the first run's answer shows
+    // that answer wrong: the second run gets the user's time to finish.
+    const bool cutShort =
+        b.result.status == CPXMIP_TIME_LIM_FEAS && b.checkedPoint() &&
+        (!a.checkedPoint() || d.objsense * (b.result.objective - a.result.objective) <
+                                  -1e-9 * std::max(1.0, std::fabs(a.result.objective)));
+    if (!doubt && cutShort && secondLimit < timeLimit) {
+        params.set(findParam(CPX_PARAM_TILIM),
+                   timeLimit < 1e75 ? std::max(0.0, timeLimit - elapsed()) : timeLimit);
+        b = run(second);
+    }
     if (b.outcome.kind == IsolatedOutcome::Stopped) {
         const bool seen = b.outcome.solutionSeen || a.outcome.solutionSeen;
         result_.status = seen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
         return 0;
     }
-    if (b.outcome.kind == IsolatedOutcome::Failed)
+    // A second opinion's crash is news only when the first answer was in doubt.
+    if (b.outcome.kind == IsolatedOutcome::Failed && (doubt || screen))
         say(env, "CBC failed: " + b.outcome.failure + "\n");
 
     // The better of the checked points wins: a checked point better than another run's
