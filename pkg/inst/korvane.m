@@ -122,7 +122,8 @@
 ## @item 102 @tab optimal within the gap tolerance: the point passed its check
 ## and a nonzero gap within the absolute (parameter 2008) or relative (2009)
 ## gap tolerance is left
-## @item 103 @tab infeasible
+## @item 103 @tab infeasible (also when bounds cross, or an integer column has no
+## integer between its bounds)
 ## @item 104 @tab integer-solution limit reached (parameter 2015)
 ## @item 105/106 @tab node limit reached (parameter 2017), with/without a
 ## feasible point
