@@ -152,7 +152,8 @@ struct CallState {
 
     ~CallState() { releaseConstraintMatrix(p, matrix, alloc); }
 
-    // Step 10's order, then the input copies.
+    // The release order korvane keeps (matrix, row and column letters, start columns, default
+    // bounds and ranges), then the input copies.
     void release() {
         releaseConstraintMatrix(p, matrix, alloc);
         rowsense.release();
