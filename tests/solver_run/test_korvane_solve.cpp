@@ -13,6 +13,7 @@
 #include "tests/solver_run/scratch_run.h"
 #include "host/host_api.h"
 #include "tests/testhost/test_host.h"
+#include "tests/testhost/test_interrupt.h"
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
@@ -39,6 +40,24 @@ std::vector<Array> knapsackInputs(double verbose = 0) {
 }
 
 class KorvaneSolve : public solvertest::ScratchRun {};
+
+// Ctrl-C pending: the call returns normally with an abort status, zeros elsewhere and nothing
+// held; with the flag down again the next call solves.
+TEST_F(KorvaneSolve, APendingInterruptStopsTheSolveAndTheNextCallWorks) {
+    testhost::setInterrupt(true);
+    testhost::CallResult stopped = testhost::call(mexFunction, 5, knapsackInputs());
+    testhost::setInterrupt(false);
+    ASSERT_FALSE(stopped.ended_by_error) << stopped.error;
+    EXPECT_TRUE(stopped.clean());
+    const double status = testhost::values(stopped.outputs[3].get())[0];
+    EXPECT_TRUE(status == 113 || status == 114) << status;
+    for (double v : testhost::values(stopped.outputs[0].get())) EXPECT_EQ(v, 0);
+    EXPECT_EQ(testhost::values(stopped.outputs[1].get())[0], 0);
+
+    testhost::CallResult next = testhost::call(mexFunction, 5, knapsackInputs());
+    ASSERT_FALSE(next.ended_by_error) << next.error;
+    EXPECT_EQ(testhost::values(next.outputs[3].get())[0], 101);
+}
 
 TEST_F(KorvaneSolve, SolvesThroughTheEntryPoint) {
     testhost::CallResult r = testhost::call(mexFunction, 5, knapsackInputs());
