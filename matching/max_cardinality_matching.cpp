@@ -34,8 +34,9 @@ T* AllocateTable(int64_t count) {
 
 // The working state of one run. The incidence lists are flat: vertex v's entries are slots
 // start[v] .. start[v + 1] - 1 of entry_other (the neighbour, all a scan reads) and entry_label,
-// in the order a linked list built by head insertion would hold them. Searches reset only the slots they touched, and first_nonouter is brought up to
-// date when it is read (with path compression) instead of by a pass over the whole queue.
+// in the order a linked list built by head insertion would hold them. Searches reset only the
+// slots they touched, and first_nonouter is brought up to date when it is read (with path
+// compression) instead of by a pass over the whole queue.
 class MatchingWorkspace {
 public:
     MatchingWorkspace() = default;
@@ -43,7 +44,7 @@ public:
     MatchingWorkspace& operator=(const MatchingWorkspace&) = delete;
     ~MatchingWorkspace() { ReleaseWorkspace(); }
 
-    MatchingFault BuildIncidence(const Vertex* g);
+    MatchingFault BuildIncidence(const MatchingEdges& edges);
     void GreedyMatch();
     // One search from root; false when the bookkeeping broke (never expected).
     bool Search(int32_t root);
@@ -90,23 +91,17 @@ private:
     int32_t* mate_ = nullptr;  // the table handed to the caller
 };
 
-MatchingFault MatchingWorkspace::BuildIncidence(const Vertex* g) {
-    if (g == nullptr || g[0].degree < 0) return MatchingFault::BadGraph;
-    const int32_t n = g[0].degree;
+MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
+    const int32_t n = edges.vertex_count;
+    const int64_t count = edges.count;
+    if (n < 0 || count < 0 || (count > 0 && edges.ends == nullptr)) return MatchingFault::BadGraph;
+    if (static_cast<int64_t>(n) + 2 * count + 1 > INT32_MAX) return MatchingFault::BadGraph;
     vertex_count_ = n;
 
-    // Room for every edge the degrees promise; a consistent graph enters exactly that many.
-    int64_t degree_sum = 0;
-    for (int32_t i = 1; i <= n; ++i)
-        if (g[i].degree > 0) degree_sum += g[i].degree;
-    const int64_t capacity = degree_sum / 2;
-    if (n + 2 * capacity + 1 > INT32_MAX) return MatchingFault::BadGraph;
-
-    edge_ends_ = AllocateTable<int32_t>(n + 2 * capacity + 1);
+    edge_ends_ = AllocateTable<int32_t>(n + 2 * count + 1);
     start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
-    // entry_other_ first holds every half-edge's neighbour, vertex by vertex.
-    entry_other_ = AllocateTable<int32_t>(degree_sum > 2 * capacity ? degree_sum : 2 * capacity);
-    entry_label_ = AllocateTable<int32_t>(2 * capacity);
+    entry_other_ = AllocateTable<int32_t>(2 * count);
+    entry_label_ = AllocateTable<int32_t>(2 * count);
     state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
     first_nonouter_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
@@ -116,66 +111,18 @@ MatchingFault MatchingWorkspace::BuildIncidence(const Vertex* g) {
         !outer_queue_ || !touched_ || !mate_)
         return MatchingFault::OutOfMemory;
 
-    // Copy the neighbours out of the Graph's lists. Following succ is a chain of dependent
-    // loads, so several lists are walked side by side to keep many of them in flight.
-    int32_t* const half_start = first_nonouter_;  // borrowed until the searches set it up
-    int32_t* const neighbours = entry_other_;
-    int64_t running_half = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        half_start[i] = static_cast<int32_t>(running_half);
-        if (g[i].degree > 0) running_half += g[i].degree;
-    }
-    struct Walk {
-        const HalfEdge* h;
-        int32_t left;
-        int32_t out;
-    };
-    constexpr int kWalks = 16;
-    Walk walks[kWalks];
-    int active = 0;
-    int32_t next_vertex = 1;
-    auto take_vertex = [&](Walk* w) {
-        for (; next_vertex <= n; ++next_vertex) {
-            if (g[next_vertex].degree <= 0) continue;
-            *w = Walk{g[next_vertex].adj, g[next_vertex].degree, half_start[next_vertex]};
-            ++next_vertex;
-            return true;
-        }
-        return false;
-    };
-    while (active < kWalks && take_vertex(&walks[active])) ++active;
-    while (active > 0) {
-        for (int k = 0; k < active;) {
-            Walk& w = walks[k];
-            if (w.h == nullptr) return MatchingFault::BadGraph;
-            neighbours[w.out++] = w.h->to;
-            w.h = w.h->succ;
-            if (--w.left == 0 && !take_vertex(&w)) {
-                w = walks[--active];
-                continue;
-            }
-            ++k;
-        }
-    }
-
-    // Number the edges from their lower endpoints, counting each vertex's entries in start_.
+    // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
     std::memset(start_, 0, (static_cast<size_t>(n) + 2) * sizeof(int32_t));
-    int64_t entered = 0;
     int32_t label = n + 2;
-    for (int32_t i = 1; i <= n; ++i) {
-        const int32_t* listed = neighbours + half_start[i];
-        for (int32_t d = 0; d < g[i].degree; ++d) {
-            const int32_t k = listed[d];
-            if (k > n) return MatchingFault::BadGraph;
-            if (k <= i) continue;
-            if (entered == capacity) return MatchingFault::BadGraph;
-            edge_ends_[label - 1] = i;
-            edge_ends_[label] = k;
-            ++start_[i];
-            ++start_[k];
-            ++entered;
-            label += 2;
-        }
+    for (int64_t e = 0; e < count; ++e) {
+        const int32_t i = edges.ends[2 * e];
+        const int32_t k = edges.ends[2 * e + 1];
+        if (i < 1 || k <= i || k > n) return MatchingFault::BadGraph;
+        edge_ends_[label - 1] = i;
+        edge_ends_[label] = k;
+        ++start_[i];
+        ++start_[k];
+        label += 2;
     }
     top_label_ = label - 2;
 
@@ -384,9 +331,104 @@ void MatchingWorkspace::ReleaseWorkspace() {
 
 }  // namespace
 
-MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault) {
+MatchingFault EdgesFromGraph(const Vertex* g, MatchingEdges* out) {
+    std::free(out->ends);
+    out->ends = nullptr;
+    out->count = 0;
+    out->vertex_count = 0;
+    if (g == nullptr || g[0].degree < 0) return MatchingFault::BadGraph;
+    const int32_t n = g[0].degree;
+
+    // Room for every edge the degrees promise; a consistent graph lists exactly that many
+    // under their lower ends.
+    int64_t degree_sum = 0;
+    for (int32_t i = 1; i <= n; ++i)
+        if (g[i].degree > 0) degree_sum += g[i].degree;
+    const int64_t capacity = degree_sum / 2;
+    if (n + 2 * capacity + 1 > INT32_MAX) return MatchingFault::BadGraph;
+    int32_t* const neighbours = AllocateTable<int32_t>(degree_sum);
+    int32_t* const half_start = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    int32_t* const ends = AllocateTable<int32_t>(2 * capacity);
+    struct Release {
+        int32_t* a;
+        int32_t* b;
+        ~Release() {
+            std::free(a);
+            std::free(b);
+        }
+    } release{neighbours, half_start};
+    if (!neighbours || !half_start || !ends) {
+        std::free(ends);
+        return MatchingFault::OutOfMemory;
+    }
+
+    // Copy the neighbours out of the lists. Following succ is a chain of dependent loads, so
+    // several lists are walked side by side to keep many of them in flight.
+    int64_t running_half = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        half_start[i] = static_cast<int32_t>(running_half);
+        if (g[i].degree > 0) running_half += g[i].degree;
+    }
+    struct Walk {
+        const HalfEdge* h;
+        int32_t left;
+        int32_t out;
+    };
+    constexpr int kWalks = 16;
+    Walk walks[kWalks];
+    int active = 0;
+    int32_t next_vertex = 1;
+    auto take_vertex = [&](Walk* w) {
+        for (; next_vertex <= n; ++next_vertex) {
+            if (g[next_vertex].degree <= 0) continue;
+            *w = Walk{g[next_vertex].adj, g[next_vertex].degree, half_start[next_vertex]};
+            ++next_vertex;
+            return true;
+        }
+        return false;
+    };
+    while (active < kWalks && take_vertex(&walks[active])) ++active;
+    while (active > 0) {
+        for (int k = 0; k < active;) {
+            Walk& w = walks[k];
+            if (w.h == nullptr) {
+                std::free(ends);
+                return MatchingFault::BadGraph;
+            }
+            neighbours[w.out++] = w.h->to;
+            w.h = w.h->succ;
+            if (--w.left == 0 && !take_vertex(&w)) {
+                w = walks[--active];
+                continue;
+            }
+            ++k;
+        }
+    }
+
+    int64_t entered = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t* listed = neighbours + half_start[i];
+        for (int32_t d = 0; d < g[i].degree; ++d) {
+            const int32_t k = listed[d];
+            if (k > n || (k > i && entered == capacity)) {
+                std::free(ends);
+                return MatchingFault::BadGraph;
+            }
+            if (k <= i) continue;
+            ends[2 * entered] = i;
+            ends[2 * entered + 1] = k;
+            ++entered;
+        }
+    }
+    out->vertex_count = n;
+    out->count = entered;
+    out->ends = ends;
+    return MatchingFault::None;
+}
+
+MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault) {
     MatchingWorkspace workspace;
-    MatchingFault outcome = workspace.BuildIncidence(g);
+    MatchingFault outcome = workspace.BuildIncidence(edges);
     if (outcome == MatchingFault::None) {
         workspace.GreedyMatch();
         for (int32_t i = 1; i <= workspace.VertexCountOf(); ++i) {
@@ -402,6 +444,16 @@ MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault) {
     workspace.ReleaseWorkspace();
     if (fault != nullptr) *fault = outcome;
     return mates;
+}
+
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault) {
+    MatchingEdges edges;
+    const MatchingFault read = EdgesFromGraph(g, &edges);
+    if (read != MatchingFault::None) {
+        if (fault != nullptr) *fault = read;
+        return MateTable();
+    }
+    return MaxCardinalityMatching(edges, fault);
 }
 
 }  // namespace talvisk

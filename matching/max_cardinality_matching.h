@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "matching/graph.h"
+#include "matching/matching_edges.h"
 
 namespace talvisk {
 
@@ -27,17 +28,12 @@ struct MateDeleter {
 // n + 1 slots: slot v holds the vertex matched with v, 0 when v is unmatched; slot 0 is 0.
 using MateTable = std::unique_ptr<int32_t[], MateDeleter>;
 
-enum class MatchingFault {
-    None,
-    OutOfMemory,  // a working table could not be had
-    BadGraph,     // null, a negative n, a half-edge naming a vertex above n, a list shorter
-                  // than its degree, or more labels than 32-bit integers hold
-    Internal,     // the searches' own bookkeeping broke; reported instead of running past a table
-};
-
 // The mate table of g, or null with *fault set (when fault is given). g is only read. Every
 // working table is released before the call returns, whatever the outcome.
 MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault = nullptr);
+// The same table from g's edge sequence (see EdgesFromGraph); a sequence that breaks its own
+// rules is BadGraph.
+MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault = nullptr);
 
 }  // namespace talvisk
 
