@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds, runs the C++ and Octave tests (with the
+# Every test: installs what is missing, builds, checks that the plug-ins import nothing from the
+# host beyond the interface both hosts offer, runs the C++ and Octave tests (with the
 # allocation-failure sweeps and the short soak), runs the README's demo command in a fresh clone
 # of what is committed, with nothing beside it, so that a file the checkout lacks fails here
 # and not on a user's machine; then builds everything again under AddressSanitizer and
@@ -11,6 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build"
+echo "== host functions the plug-ins import"
+"$root/scripts/check-host-symbols.sh" "$root/build/mex"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" -LE slow)
 
 lone=$(mktemp -d)
