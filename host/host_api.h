@@ -4,13 +4,23 @@
 // These declarations are ours, written to the calling convention of the MEX interface as GNU
 // Octave 7 provides it (64-bit sizes and sparse indices, separate real and imaginary parts).
 // The same object code links either against the real host's libraries (the .mex plug-ins) or
-// against the in-process test host under tests/testhost.
+// against the in-process test host under tests/testhost. MATLAB's mex command defines
+// MATLAB_MEX_FILE; there MATLAB's own mex.h declares the interface, since MATLAB maps several
+// of these names to versioned symbols of its libraries. USE_HOST_MEX_H asks for the host's
+// mex.h in Octave too, which shows that the plug-ins compile against a host's declarations.
 #ifndef HOST_HOST_API_H
 #define HOST_HOST_API_H
 
 #include <cstddef>
 #include <cstdint>
 
+#if defined(MATLAB_MEX_FILE) || defined(USE_HOST_MEX_H)
+#include "mex.h"
+
+extern "C" {
+typedef void (*MexEntry)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+}
+#else
 extern "C" {
 
 struct mxArray_tag;
@@ -107,5 +117,6 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
 // Called when the host unloads the plug-in.
 int mexAtExit(void (*fn)(void));
 }
+#endif  // host mex.h
 
 #endif

@@ -1,4 +1,5 @@
-// What the plug-ins need of Octave beyond the MEX interface.
+// What the plug-ins need of the host beyond the MEX interface: its Ctrl-C flag, and warnings
+// whose text is shown as given.
 #include <csignal>
 #include <type_traits>
 
@@ -6,6 +7,18 @@
 #include "host/host_interrupt.h"
 #include "host/host_warning.h"
 
+#ifdef MATLAB_MEX_FILE
+namespace host {
+
+// MATLAB documents no way for a plug-in to notice Ctrl-C, so under MATLAB the flag stays
+// clear and long calls end by their own limits.
+const volatile int* interruptFlag() {
+    static const volatile int never = 0;
+    return &never;
+}
+
+}  // namespace host
+#else
 // Octave counts Ctrl-C presses here and acts on them at its next check. (Its other flag,
 // octave_signal_caught, is also set by SIGCHLD, which every child process that ends sends.)
 extern "C" {
@@ -17,6 +30,11 @@ static_assert(std::is_same<sig_atomic_t, int>::value, "the flag is read as an in
 namespace host {
 
 const volatile int* interruptFlag() { return &octave_interrupt_state; }
+
+}  // namespace host
+#endif
+
+namespace host {
 
 void warning(const char* id, const char* text) {
     // warning(id, "%s", text): the identifier, and the text untouched by format directives.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/host_api.h"
@@ -20,7 +21,10 @@ namespace {
 const char kTruncated[] = "Not enough space.  String is truncated.";
 
 // The text goes through "%s", so that a '%' in a file name stays as it is.
-[[noreturn]] void Fail(const char* id, const char* text) { mexErrMsgIdAndTxt(id, "%s", text); }
+[[noreturn]] void Fail(const char* id, const char* text) {
+    mexErrMsgIdAndTxt(id, "%s", text);
+    std::abort();  // not reached; a host's mex.h need not say that the call never returns
+}
 void Warn(const char* id, const char* text) { host::warning(id, text); }
 
 // Appends the decimal digits of a non-negative value.

@@ -14,6 +14,7 @@
 // taken so far, so nothing is left for the host to reclaim.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -46,7 +47,10 @@ public:
 };
 
 // The text goes through "%s", so that it reaches the user exactly as written here.
-[[noreturn]] void fail(const char* id, const char* text) { mexErrMsgIdAndTxt(id, "%s", text); }
+[[noreturn]] void fail(const char* id, const char* text) {
+    mexErrMsgIdAndTxt(id, "%s", text);
+    std::abort();  // not reached; a host's mex.h need not say that the call never returns
+}
 
 // The messages that carry counts; every count is within 32 bits by the time they are raised.
 [[noreturn]] void fail(const char* id, const char* format, size_t first, size_t second = 0) {
