@@ -25,7 +25,7 @@ top="$stage/$name-$version"
 mkdir -p "$top/inst" "$top/src"
 cp "$root/pkg/DESCRIPTION" "$root/pkg/INDEX" "$root/pkg/COPYING" "$root/pkg/pre_install.m" \
   "$root/NEWS" "$top/"
-cp "$root"/pkg/inst/*.m "$top/inst/"
+cp -R "$root"/pkg/inst/. "$top/inst/"
 cp "$root/pkg/src/Makefile" "$top/src/"
 for part in "${parts[@]}"; do
   mkdir -p "$top/src/$part"
