@@ -18,21 +18,8 @@ classdef IntlinprogOptions
 % Copyright (C) 2026 the korvane and talvisk authors
 % SPDX-License-Identifier: MIT
 
-  properties
-    MaxTime = 7200
-    MaxNodes = 1e7
-    MaxFeasiblePoints = Inf
-    RelativeGapTolerance = 1e-4
-    AbsoluteGapTolerance = 1e-6
-    IntegerTolerance = 1e-6
-    ConstraintTolerance = 1e-6
-    ObjectiveCutOff = Inf
-    Display = 'iter'
-    Threads = []
-  end
-
-  properties (Hidden)
-    SetByUser = {}
+  properties (Access = private)
+    Values = struct()  % the options the user set; the others keep their defaults
   end
 
   methods
@@ -46,130 +33,118 @@ classdef IntlinprogOptions
               'optimoptions: options come in Name, Value pairs; the last name has no value');
       end
       for k = 1:2:numel(varargin)
-        name = IntlinprogOptions.canonical(varargin{k});
-        obj.(name) = varargin{k + 1};
+        obj = obj.put(varargin{k}, varargin{k + 1});
+      end
+    end
+
+    function value = subsref(obj, s)
+      if ~strcmp(s(1).type, '.')
+        error('optimoptions:index', 'intlinprog options are read by name: opts.MaxTime');
+      end
+      [name, default] = IntlinprogOptions.find(s(1).subs);
+      if isfield(obj.Values, name)
+        value = obj.Values.(name);
+      else
+        value = default;
+      end
+      if numel(s) > 1
+        value = subsref(value, s(2:end));
       end
     end
 
     function obj = subsasgn(obj, s, value)
-      if strcmp(s(1).type, '.')
-        s(1).subs = IntlinprogOptions.canonical(s(1).subs);
+      if ~strcmp(s(1).type, '.') || numel(s) > 1
+        error('optimoptions:index', 'intlinprog options are set by name: opts.MaxTime = 60');
       end
-      obj = builtin('subsasgn', obj, s, value);
-    end
-
-    function obj = set.MaxTime(obj, v)
-      obj.MaxTime = IntlinprogOptions.check(v, 'MaxTime', 'nonnegative');
-      obj = obj.mark('MaxTime');
-    end
-    function obj = set.MaxNodes(obj, v)
-      obj.MaxNodes = IntlinprogOptions.check(v, 'MaxNodes', 'count');
-      obj = obj.mark('MaxNodes');
-    end
-    function obj = set.MaxFeasiblePoints(obj, v)
-      obj.MaxFeasiblePoints = IntlinprogOptions.check(v, 'MaxFeasiblePoints', 'positive count');
-      obj = obj.mark('MaxFeasiblePoints');
-    end
-    function obj = set.RelativeGapTolerance(obj, v)
-      obj.RelativeGapTolerance = IntlinprogOptions.check(v, 'RelativeGapTolerance', 'tolerance');
-      obj = obj.mark('RelativeGapTolerance');
-    end
-    function obj = set.AbsoluteGapTolerance(obj, v)
-      obj.AbsoluteGapTolerance = IntlinprogOptions.check(v, 'AbsoluteGapTolerance', 'tolerance');
-      obj = obj.mark('AbsoluteGapTolerance');
-    end
-    function obj = set.IntegerTolerance(obj, v)
-      obj.IntegerTolerance = IntlinprogOptions.check(v, 'IntegerTolerance', 'tolerance');
-      obj = obj.mark('IntegerTolerance');
-    end
-    function obj = set.ConstraintTolerance(obj, v)
-      obj.ConstraintTolerance = IntlinprogOptions.check(v, 'ConstraintTolerance', 'tolerance');
-      obj = obj.mark('ConstraintTolerance');
-    end
-    function obj = set.ObjectiveCutOff(obj, v)
-      obj.ObjectiveCutOff = IntlinprogOptions.check(v, 'ObjectiveCutOff', 'real');
-      obj = obj.mark('ObjectiveCutOff');
-    end
-    function obj = set.Display(obj, v)
-      levels = {'off', 'none', 'final', 'iter'};
-      if ~(ischar(v) && any(strcmpi(v, levels)))
-        error('optimoptions:Display', ...
-              'optimoptions: Display must be ''off'', ''none'', ''final'' or ''iter''');
-      end
-      obj.Display = lower(v);
-      obj = obj.mark('Display');
-    end
-    function obj = set.Threads(obj, v)
-      if ~isempty(v)
-        v = IntlinprogOptions.check(v, 'Threads', 'positive count');
-      end
-      obj.Threads = v;
-      obj = obj.mark('Threads');
+      obj = obj.put(s(1).subs, value);
     end
 
     function s = struct(obj)
       % The options the user set, as intlinprog takes them; the rest keep its defaults.
-      s = struct();
-      for k = 1:numel(obj.SetByUser)
-        s.(obj.SetByUser{k}) = obj.(obj.SetByUser{k});
-      end
+      s = obj.Values;
     end
 
     function disp(obj)
-      names = IntlinprogOptions.names();
-      set_names = names(ismember(names, obj.SetByUser));
-      unset = names(~ismember(names, obj.SetByUser));
+      t = IntlinprogOptions.table();
+      user = isfield(obj.Values, t(:, 1));
       fprintf('  intlinprog options:\n\n');
-      if ~isempty(set_names)
+      if any(user)
         fprintf('   Set by user:\n');
-        IntlinprogOptions.show(obj, set_names);
+        IntlinprogOptions.show(t(user, 1), cellfun(@(n) obj.Values.(n), t(user, 1), ...
+                                                   'UniformOutput', false));
         fprintf('\n');
       end
-      if ~isempty(unset)
+      if ~all(user)
         fprintf('   Default:\n');
-        IntlinprogOptions.show(obj, unset);
+        IntlinprogOptions.show(t(~user, 1), t(~user, 2));
       end
     end
   end
 
   methods (Access = private)
-    function obj = mark(obj, name)
-      if ~any(strcmp(obj.SetByUser, name))
-        obj.SetByUser{end + 1} = name;
-      end
+    function obj = put(obj, name, value)
+      [name, ~, kind] = IntlinprogOptions.find(name);
+      values = obj.Values;
+      values.(name) = IntlinprogOptions.check(value, name, kind);
+      obj.Values = values;
     end
   end
 
   methods (Static)
     function list = names()
-      list = {'AbsoluteGapTolerance', 'ConstraintTolerance', 'Display', 'IntegerTolerance', ...
-              'MaxFeasiblePoints', 'MaxNodes', 'MaxTime', 'ObjectiveCutOff', ...
-              'RelativeGapTolerance', 'Threads'};
+      t = IntlinprogOptions.table();
+      list = t(:, 1)';
     end
   end
 
   methods (Static, Access = private)
-    function name = canonical(name)
+    function t = table()
+      % name, default, what a value must be
+      t = {
+        'AbsoluteGapTolerance', 1e-6,   'tolerance'
+        'ConstraintTolerance',  1e-6,   'tolerance'
+        'Display',              'iter', 'display'
+        'IntegerTolerance',     1e-6,   'tolerance'
+        'MaxFeasiblePoints',    Inf,    'positive count'
+        'MaxNodes',             1e7,    'count'
+        'MaxTime',              7200,   'nonnegative'
+        'ObjectiveCutOff',      Inf,    'real'
+        'RelativeGapTolerance', 1e-4,   'tolerance'
+        'Threads',              [],     'threads'
+      };
+    end
+
+    function [name, default, kind] = find(name)
       if ~ischar(name) || isempty(name)
         error('optimoptions:name', 'optimoptions: option names are character strings');
       end
-      list = IntlinprogOptions.names();
-      hit = strcmpi(name, list);
-      if any(hit)
-        name = list{hit};
-        return;
+      t = IntlinprogOptions.table();
+      hit = find(strcmpi(name, t(:, 1)));
+      if isempty(hit)
+        distance = cellfun(@(c) IntlinprogOptions.edits(lower(name), lower(c)), t(:, 1));
+        [~, best] = min(distance);
+        error('optimoptions:unknownOption', ...
+              'optimoptions: intlinprog has no option ''%s''; did you mean ''%s''?', ...
+              name, t{best, 1});
       end
-      if strcmp(name, 'SetByUser')
-        return;
-      end
-      distance = cellfun(@(c) IntlinprogOptions.edits(lower(name), lower(c)), list);
-      [~, best] = min(distance);
-      error('optimoptions:unknownOption', ...
-            'optimoptions: intlinprog has no option ''%s''; did you mean ''%s''?', ...
-            name, list{best});
+      [name, default, kind] = t{hit, :};
     end
 
     function v = check(v, name, kind)
+      if strcmp(kind, 'display')
+        if ~(ischar(v) && any(strcmpi(v, {'off', 'none', 'final', 'iter'})))
+          error('optimoptions:Display', ...
+                'optimoptions: Display must be ''off'', ''none'', ''final'' or ''iter''');
+        end
+        v = lower(v);
+        return;
+      end
+      if strcmp(kind, 'threads')
+        if isempty(v)
+          return;  % the machine's choice
+        end
+        kind = 'positive count';
+      end
       ok = isnumeric(v) && isreal(v) && isscalar(v) && ~isnan(v);
       switch kind
         case 'nonnegative'
@@ -206,9 +181,9 @@ classdef IntlinprogOptions
       d = row(end);
     end
 
-    function show(obj, names)
+    function show(names, values)
       for k = 1:numel(names)
-        v = obj.(names{k});
+        v = values{k};
         if ischar(v)
           text = ['''' v ''''];
         elseif isempty(v)

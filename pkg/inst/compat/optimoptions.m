@@ -17,7 +17,7 @@ if nargin < 1
   error('optimoptions:solver', 'optimoptions: the first argument names the solver: ''intlinprog''');
 end
 if isa(solver, 'IntlinprogOptions')
-  opts = solver.assign(varargin{:});
+  opts = assign(solver, varargin{:});
   return;
 end
 if isa(solver, 'function_handle')
