@@ -224,7 +224,8 @@ ArrayFaultAt EdgesFromList(int64_t rows, const double* list, int64_t vertex_coun
     for (int64_t c = 0; c < 2; ++c) {
         for (int64_t r = 0; r < rows; ++r) {
             const double v = list[r + c * rows];
-            if (!(v >= 1) || std::trunc(v) != v) return Fault(ArrayFault::BadIndex, r + 1, c + 1, v);
+            if (!std::isfinite(v) || v < 1 || std::trunc(v) != v)
+                return Fault(ArrayFault::BadIndex, r + 1, c + 1, v);
             if (given && v > static_cast<double>(vertex_count))
                 return Fault(ArrayFault::OutOfRange, r + 1, c + 1, v);
             if (v > static_cast<double>(kMaxMatchingVertices)) return Fault(ArrayFault::TooLarge);
