@@ -87,8 +87,7 @@ int64_t Canonical(int32_t* pairs, int64_t count, int64_t n) {
     return kept;
 }
 
-ArrayFaultAt Finish(Owned<int32_t> pairs, int64_t count, int64_t vertex_count,
-                    MatchingEdges* out) {
+ArrayFaultAt Finish(Owned<int32_t> pairs, int64_t count, int64_t vertex_count, MatchingEdges* out) {
     if (!FitsMatching(vertex_count, count)) return Fault(ArrayFault::TooLarge);
     out->ends = pairs.release();
     out->count = count;

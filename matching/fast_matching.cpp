@@ -28,13 +28,13 @@ enum Label : uint8_t { kFree = 0, kEven = 1, kOdd = 2, kDropped = 3 };
 constexpr uint32_t kPollEvery = 1024;
 
 class FastMatcher {
-public:
+  public:
     FastMatcher(const MatchingEdges& edges, const volatile int* stop)
         : edges_(edges), stop_(stop), n_(edges.vertex_count) {}
 
     FastMatchingStatus Run(MateTable* result);
 
-private:
+  private:
     bool Allocate();
     bool BuildAdjacency();
     bool GreedyStart();

@@ -47,7 +47,8 @@ std::string Word(const mxArray* a) {
     char text[16] = {};
     if (a == nullptr || !mxIsChar(a) || mxGetM(a) != 1 || mxGetN(a) >= sizeof text) return "";
     if (mxGetString(a, text, sizeof text) != 0) return "";
-    for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    for (char* c = text; *c; ++c)
+        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     return text;
 }
 
@@ -101,10 +102,10 @@ bool Explain(const ArrayFaultAt& at, int64_t vertex_count, Failure* failure) {
             *failure = {"maxmatching:outOfMemory", "Not enough memory for the matching."};
             break;
         case ArrayFault::NotSymmetric:
-            *failure = {"maxmatching:notSymmetric",
-                        "A must be symmetric: A" + Position(at) + " is nonzero but A(" +
-                            std::to_string(at.column) + ", " + std::to_string(at.row) +
-                            ") is zero."};
+            *failure = {"maxmatching:notSymmetric", "A must be symmetric: A" + Position(at) +
+                                                        " is nonzero but A(" +
+                                                        std::to_string(at.column) + ", " +
+                                                        std::to_string(at.row) + ") is zero."};
             break;
         case ArrayFault::NotANumber:
             *failure = {"maxmatching:NaN", "A" + Position(at) + " is NaN."};
@@ -117,8 +118,7 @@ bool Explain(const ArrayFaultAt& at, int64_t vertex_count, Failure* failure) {
         case ArrayFault::OutOfRange:
             *failure = {"maxmatching:outOfRange",
                         std::string("Edge list entry ") + Position(at) + " is " + value +
-                            ", beyond the vertex count n = " + std::to_string(vertex_count) +
-                            "."};
+                            ", beyond the vertex count n = " + std::to_string(vertex_count) + "."};
             break;
         case ArrayFault::TooLarge:
             *failure = {"maxmatching:tooLarge",
@@ -128,11 +128,10 @@ bool Explain(const ArrayFaultAt& at, int64_t vertex_count, Failure* failure) {
     return false;
 }
 
-bool ReadGraph(const mxArray* a, const Options& options, MatchingEdges* edges,
-               Failure* failure) {
+bool ReadGraph(const mxArray* a, const Options& options, MatchingEdges* edges, Failure* failure) {
     const bool logical = a != nullptr && mxIsLogical(a);
-    if (a == nullptr || (!host::isRealNumeric(a) && !logical) ||
-        mxGetNumberOfDimensions(a) > 2 || mxIsComplex(a)) {
+    if (a == nullptr || (!host::isRealNumeric(a) && !logical) || mxGetNumberOfDimensions(a) > 2 ||
+        mxIsComplex(a)) {
         *failure = {"maxmatching:A", "A must be a real numeric or logical matrix."};
         return false;
     }
@@ -154,8 +153,7 @@ bool ReadGraph(const mxArray* a, const Options& options, MatchingEdges* edges,
                        options.vertex_count, failure);
     }
     if (rows != columns) {
-        *failure = {"maxmatching:A",
-                    "A must be a square adjacency matrix or a k-by-2 edge list."};
+        *failure = {"maxmatching:A", "A must be a square adjacency matrix or a k-by-2 edge list."};
         return false;
     }
     if (options.vertex_count >= 0 && options.vertex_count < rows) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,8 @@ void FromList(const EdgeList& edges, int64_t n, MatchingEdges* out) {
 
 EdgeList Sequence(const MatchingEdges& edges) {
     EdgeList out;
-    for (int64_t e = 0; e < edges.count; ++e) out.push_back({edges.ends[2 * e], edges.ends[2 * e + 1]});
+    for (int64_t e = 0; e < edges.count; ++e)
+        out.push_back({edges.ends[2 * e], edges.ends[2 * e + 1]});
     return out;
 }
 
@@ -106,7 +108,7 @@ TEST(MaxMatchingModes, RandomGraphsAreCertifiedMaximum) {
 // and a barrier that does not meet the bound.
 TEST(TutteBergeCertificate, RefusesWhatIsNotProvenMaximum) {
     const EdgeList path = {{1, 2}, {2, 3}, {3, 4}};
-    const int32_t middle[] = {0, 0, 3, 2, 0};   // maximal, not maximum
+    const int32_t middle[] = {0, 0, 3, 2, 0};  // maximal, not maximum
     const int32_t perfect[] = {0, 2, 1, 4, 3};
     const int32_t one_sided[] = {0, 2, 0, 0, 0};
     const int32_t no_edge[] = {0, 3, 0, 1, 0};
@@ -118,12 +120,13 @@ TEST(TutteBergeCertificate, RefusesWhatIsNotProvenMaximum) {
     wrong[2] = 1;  // {2} leaves 1 and {3,4}: bound (4 + 1 - 1) / 2 = 2 holds for the perfect one
     EXPECT_EQ(testgraphs::CheckTutteBerge(4, path, perfect, wrong), "");
     EXPECT_NE(testgraphs::CheckTutteBerge(4, path, middle, wrong), "");
-    // A triangle with a pendant: the one unmatched vertex is explained by A = {} (one odd
-    // component of 5 vertices? no: 4 vertices, perfect) -- the 5-vertex bowtie needs A = {3}.
+    // Two triangles sharing vertex 3: the forest turns every vertex even (two blossoms), so the
+    // barrier is empty and the graph itself is the one odd component.
     const EdgeList bowtie = {{1, 2}, {2, 3}, {1, 3}, {3, 4}, {4, 5}, {3, 5}};
     const int32_t two_pairs[] = {0, 2, 1, 0, 5, 4};
     std::vector<char> barrier;
     ASSERT_TRUE(testgraphs::FindBarrier(5, bowtie, two_pairs, &barrier));
+    EXPECT_EQ(std::count(barrier.begin(), barrier.end(), 1), 0);
     EXPECT_EQ(testgraphs::CheckTutteBerge(5, bowtie, two_pairs, barrier), "");
 }
 
@@ -216,7 +219,8 @@ TEST(EdgesFromArrays, FaultsNameTheEntry) {
     const Case cases[] = {
         {"dense above", ArrayFault::NotSymmetric, 1, 2,
          talvisk::EdgesFromDense(3, one_sided, -1, &out)},
-        {"dense below", ArrayFault::NotSymmetric, 3, 2, talvisk::EdgesFromDense(3, below, -1, &out)},
+        {"dense below", ArrayFault::NotSymmetric, 3, 2,
+         talvisk::EdgesFromDense(3, below, -1, &out)},
         {"dense NaN", ArrayFault::NotANumber, 3, 2, talvisk::EdgesFromDense(3, with_nan, -1, &out)},
         {"sparse above", ArrayFault::NotSymmetric, 1, 2,
          talvisk::EdgesFromSparse(3, jc, ir_up, one, -1, &out)},
@@ -224,9 +228,11 @@ TEST(EdgesFromArrays, FaultsNameTheEntry) {
          talvisk::EdgesFromSparse(3, jc, ir_down, one, -1, &out)},
         {"sparse NaN", ArrayFault::NotANumber, 1, 2,
          talvisk::EdgesFromSparse(3, jc, ir_up, nan_value, -1, &out)},
-        {"fraction", ArrayFault::BadIndex, 2, 2, talvisk::EdgesFromList(2, fraction.data(), -1, &out)},
+        {"fraction", ArrayFault::BadIndex, 2, 2,
+         talvisk::EdgesFromList(2, fraction.data(), -1, &out)},
         {"zero", ArrayFault::BadIndex, 1, 2, talvisk::EdgesFromList(1, zero.data(), -1, &out)},
-        {"NaN", ArrayFault::BadIndex, 1, 1, talvisk::EdgesFromList(1, not_a_number.data(), -1, &out)},
+        {"NaN", ArrayFault::BadIndex, 1, 1,
+         talvisk::EdgesFromList(1, not_a_number.data(), -1, &out)},
         {"Inf", ArrayFault::BadIndex, 1, 2, talvisk::EdgesFromList(1, infinite.data(), -1, &out)},
         {"above n", ArrayFault::OutOfRange, 2, 1, talvisk::EdgesFromList(2, high.data(), 5, &out)},
         {"beyond 32 bits", ArrayFault::TooLarge, 0, 0,

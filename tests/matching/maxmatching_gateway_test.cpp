@@ -126,7 +126,8 @@ TEST(MaxMatchingGateway, FastModeIsMaximumAndCountsItsPairs) {
             std::vector<int32_t> mate(1, 0);
             for (double m : mates) mate.push_back(static_cast<int32_t>(m));
             EXPECT_EQ(testgraphs::CertifyMaximum(g.n, g.edges, mate.data()), "");
-            const auto matched = std::count_if(mates.begin(), mates.end(), [](double m) { return m != 0; });
+            const auto matched =
+                std::count_if(mates.begin(), mates.end(), [](double m) { return m != 0; });
             EXPECT_EQ(testhost::values(r.outputs[1].get()), std::vector<double>{matched / 2.0});
         }
     }
@@ -142,22 +143,24 @@ TEST(MaxMatchingGateway, InputFormsAndOptions) {
     };
     std::vector<Case> cases;
     cases.push_back({"dense", args(testhost::matrix(3, 3, path)), {2, 1, 0}});
-    cases.push_back({"weights ignored", args(testhost::matrix(3, 3, {0, 5, 0, -2, 0, 9, 0, 1, 0})),
-                     {2, 1, 0}});
-    cases.push_back({"logical", args(testhost::logical({3, 3}, {0, 1, 0, 1, 0, 1, 0, 1, 0})),
-                     {2, 1, 0}});
+    cases.push_back(
+        {"weights ignored", args(testhost::matrix(3, 3, {0, 5, 0, -2, 0, 9, 0, 1, 0})), {2, 1, 0}});
+    cases.push_back(
+        {"logical", args(testhost::logical({3, 3}, {0, 1, 0, 1, 0, 1, 0, 1, 0})), {2, 1, 0}});
     cases.push_back({"int32", args(testhost::numeric(mxINT32_CLASS, {3, 3}, path)), {2, 1, 0}});
     cases.push_back({"sparse, n above the order",
                      args(testhost::sparseFromDense(3, 3, path), charRow("n"), scalar(5)),
                      {2, 1, 0, 0, 0}});
     cases.push_back({"loops on the diagonal", args(testhost::matrix(2, 2, {1, 0, 0, 1})), {0, 0}});
     cases.push_back({"2-by-2 is a matrix", args(testhost::matrix(2, 2, {0, 1, 1, 0})), {2, 1}});
-    cases.push_back({"2-by-2 list", args(testhost::matrix(2, 2, {1, 3, 2, 4}), charRow("edges")),
+    cases.push_back({"2-by-2 list",
+                     args(testhost::matrix(2, 2, {1, 3, 2, 4}), charRow("edges")),
                      {2, 1, 4, 3}});
     cases.push_back({"row list", args(testhost::row({2, 3})), {0, 3, 2}});
     cases.push_back({"int list", args(testhost::numeric(mxUINT8_CLASS, {1, 2}, {2, 1})), {2, 1}});
     cases.push_back({"empty list", args(testhost::matrix(0, 2)), {}});
-    cases.push_back({"empty list, n", args(testhost::matrix(0, 2), charRow("n"), scalar(2)), {0, 0}});
+    cases.push_back(
+        {"empty list, n", args(testhost::matrix(0, 2), charRow("n"), scalar(2)), {0, 0}});
     cases.push_back({"empty matrix", args(testhost::empty(), charRow("fast")), {}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,8 +199,8 @@ TEST(MaxMatchingGateway, RefusesBadInputsWithTheirIdentifiers) {
     cases.push_back({args(testhost::row({1, 2}), charRow("n"), scalar(3e9)), 1,
                      "maxmatching:tooLarge",
                      "The graph is too large for the matching's 32-bit vertex numbers."});
-    cases.push_back({args(charRow("ab")), 1, "maxmatching:A",
-                     "A must be a real numeric or logical matrix."});
+    cases.push_back(
+        {args(charRow("ab")), 1, "maxmatching:A", "A must be a real numeric or logical matrix."});
     cases.push_back({args(testhost::complexColumn({1, 2}, {0, 1})), 1, "maxmatching:A",
                      "A must be a real numeric or logical matrix."});
     cases.push_back({args(testhost::numeric(mxDOUBLE_CLASS, {2, 2, 2}, std::vector<double>(8, 0))),
@@ -214,8 +217,8 @@ TEST(MaxMatchingGateway, RefusesBadInputsWithTheirIdentifiers) {
     cases.push_back({args(testhost::sparseFromDense(3, 3, {0, 0, 0, 0, 0, 0, 1, 0, 0})), 1,
                      "maxmatching:notSymmetric",
                      "A must be symmetric: A(1, 3) is nonzero but A(3, 1) is zero."});
-    cases.push_back({args(testhost::matrix(2, 2, {0, nan, 1, 0})), 1, "maxmatching:NaN",
-                     "A(2, 1) is NaN."});
+    cases.push_back(
+        {args(testhost::matrix(2, 2, {0, nan, 1, 0})), 1, "maxmatching:NaN", "A(2, 1) is NaN."});
     cases.push_back({args(testhost::row({1, 2.5})), 1, "maxmatching:index",
                      "Edge list entry (1, 2) is 2.5; vertex numbers are positive integers."});
     cases.push_back({args(testhost::row({-3, 2})), 1, "maxmatching:index",
@@ -261,9 +264,10 @@ TEST(MaxMatchingGateway, ThousandsOfCallsLeaveNothingBehind) {
     const auto g = testgraphs::Families(60, 8)[1];
     const std::vector<double> bad = {0, 1, 0, 0};
     for (int k = 0; k < 3000; ++k) {
-        CallResult r = k % 3 == 2 ? call(mexFunction, 1, args(testhost::matrix(2, 2, bad)))
-                                  : call(mexFunction, 2, args(EdgeArray(g.edges),
-                                                              charRow(k % 3 ? "fast" : "exact")));
+        CallResult r =
+            k % 3 == 2
+                ? call(mexFunction, 1, args(testhost::matrix(2, 2, bad)))
+                : call(mexFunction, 2, args(EdgeArray(g.edges), charRow(k % 3 ? "fast" : "exact")));
         ASSERT_TRUE(r.clean()) << "call " << k;
         ASSERT_EQ(r.ended_by_error, k % 3 == 2) << "call " << k;
     }

@@ -141,8 +141,8 @@ std::string CheckTutteBerge(int32_t n, const EdgeList& edges, const int32_t* mat
     const int64_t bound = n + removed - odd;  // twice the largest possible matching
     if (matched != bound)
         return "matched vertices " + std::to_string(matched) + ", Tutte-Berge bound " +
-               std::to_string(bound) + " (|A| = " + std::to_string(removed) +
-               ", odd components " + std::to_string(odd) + ")";
+               std::to_string(bound) + " (|A| = " + std::to_string(removed) + ", odd components " +
+               std::to_string(odd) + ")";
     return "";
 }
 

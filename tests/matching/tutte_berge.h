@@ -21,8 +21,7 @@ std::string MatchingFault(int32_t n, const EdgeList& edges, const int32_t* mate)
 
 // The odd vertices of the alternating forest (flags over 0..n). False when the forest meets an
 // augmenting path: then the matching is not maximum and there is no barrier.
-bool FindBarrier(int32_t n, const EdgeList& edges, const int32_t* mate,
-                 std::vector<char>* barrier);
+bool FindBarrier(int32_t n, const EdgeList& edges, const int32_t* mate, std::vector<char>* barrier);
 
 // "" when mate is a matching whose size meets the Tutte-Berge bound of barrier, else why not.
 std::string CheckTutteBerge(int32_t n, const EdgeList& edges, const int32_t* mate,
