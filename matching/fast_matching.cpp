@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "matching/text_io.h"
+
 namespace talvisk {
 
 namespace {
@@ -27,6 +29,15 @@ enum Label : uint8_t { kFree = 0, kEven = 1, kOdd = 2, kDropped = 3 };
 // How many scanned vertices between two looks at the stop flag.
 constexpr uint32_t kPollEvery = 1024;
 
+// What the search reads of one vertex, side by side: a scan of y reads label and mate, a
+// blossom step mate, parent and base, so one cache line serves each.
+struct VertexState {
+    int32_t mate;    // 0: unmatched; slot 0 stays 0, the end of every alternating path
+    int32_t parent;  // odd vertex: the even one that reached it; in a blossom: its bridge
+    int32_t base;    // union-find over blossoms; a representative is its blossom's base
+    uint8_t label;
+};
+
 class FastMatcher {
   public:
     FastMatcher(const MatchingEdges& edges, const volatile int* stop)
@@ -44,6 +55,10 @@ class FastMatcher {
     int32_t CommonBase(int32_t x, int32_t y);
     void Contract(int32_t x, int32_t y, int32_t base);
     void Touch(int32_t v) { touched_[touched_count_++] = v; }
+    void Match(int32_t a, int32_t b) {
+        state_[a].mate = b;
+        state_[b].mate = a;
+    }
     bool Stopped() { return stop_ != nullptr && *stop_ != 0; }
     bool Poll() { return (++polls_ % kPollEvery) != 0 || !Stopped(); }
 
@@ -54,11 +69,8 @@ class FastMatcher {
 
     Owned<int64_t> start_;  // n + 2: vertex v's neighbours are adj_[start_[v] .. start_[v + 1])
     Owned<int32_t> adj_;
-    Owned<int32_t> mate_;  // n + 1, slot 0 stays 0: the end of every alternating path
-    Owned<uint8_t> label_;
-    Owned<int32_t> parent_;  // odd vertex: the even one that reached it; in a blossom: its bridge
-    Owned<int32_t> base_;    // union-find over blossoms; the representative is the base
-    Owned<uint32_t> seen_;   // the walk stamp of CommonBase
+    Owned<VertexState> state_;  // n + 1
+    Owned<uint32_t> seen_;      // the walk stamp of CommonBase
     Owned<int32_t> queue_;
     Owned<int32_t> touched_;
     int64_t touched_count_ = 0;
@@ -71,14 +83,15 @@ bool FastMatcher::Allocate() {
     const int64_t slots = static_cast<int64_t>(n_) + 1;
     start_ = Take<int64_t>(slots + 1);
     adj_ = Take<int32_t>(2 * edges_.count);
-    mate_ = Take<int32_t>(slots);
-    label_ = Take<uint8_t>(slots);
-    parent_ = Take<int32_t>(slots);
-    base_ = Take<int32_t>(slots);
+    state_ = Take<VertexState>(slots);
     seen_ = Take<uint32_t>(slots);
     queue_ = Take<int32_t>(slots);
-    touched_ = Take<int32_t>(2 * slots);
-    return start_ && adj_ && mate_ && label_ && parent_ && base_ && seen_ && queue_ && touched_;
+    touched_ = Take<int32_t>(slots);
+    if (!start_ || !adj_ || !state_ || !seen_ || !queue_ || !touched_) return false;
+    // The searches reach these at random.
+    AdviseHugePages(adj_.get(), static_cast<size_t>(2 * edges_.count) * sizeof(int32_t));
+    AdviseHugePages(state_.get(), static_cast<size_t>(slots) * sizeof(VertexState));
+    return true;
 }
 
 bool FastMatcher::BuildAdjacency() {
@@ -115,7 +128,7 @@ bool FastMatcher::GreedyStart() {
     int64_t* degree = free_degree.get();
     const int64_t* start = start_.get();
     const int32_t* adj = adj_.get();
-    int32_t* mate = mate_.get();
+    VertexState* state = state_.get();
     int32_t* stack = queue_.get();
     int64_t top = 0;
     for (int32_t v = 1; v <= n_; ++v) {
@@ -125,21 +138,20 @@ bool FastMatcher::GreedyStart() {
     const auto release = [&](int32_t a) {
         for (int64_t p = start[a]; p < start[a + 1]; ++p) {
             const int32_t w = adj[p];
-            if (mate[w] == 0 && --degree[w] == 1) stack[top++] = w;
+            if (state[w].mate == 0 && --degree[w] == 1) stack[top++] = w;
         }
     };
     const auto match = [&](int32_t a, int32_t b) {
-        mate[a] = b;
-        mate[b] = a;
+        Match(a, b);
         release(a);
         release(b);
     };
     const auto drain = [&]() {
         while (top > 0) {
             const int32_t v = stack[--top];
-            if (mate[v] != 0) continue;
+            if (state[v].mate != 0) continue;
             for (int64_t p = start[v]; p < start[v + 1]; ++p) {
-                if (mate[adj[p]] == 0) {
+                if (state[adj[p]].mate == 0) {
                     match(v, adj[p]);
                     break;
                 }
@@ -149,11 +161,11 @@ bool FastMatcher::GreedyStart() {
     for (int32_t s = 1; s <= n_; ++s) {
         drain();
         if (!Poll()) return true;
-        if (mate[s] != 0) continue;
+        if (state[s].mate != 0) continue;
         int32_t best = 0;
         for (int64_t p = start[s]; p < start[s + 1]; ++p) {
             const int32_t u = adj[p];
-            if (mate[u] == 0 && (best == 0 || degree[u] < degree[best])) best = u;
+            if (state[u].mate == 0 && (best == 0 || degree[u] < degree[best])) best = u;
         }
         if (best != 0) match(s, best);
     }
@@ -162,10 +174,10 @@ bool FastMatcher::GreedyStart() {
 }
 
 int32_t FastMatcher::Find(int32_t v) {
-    int32_t* base = base_.get();
-    while (base[v] != v) {
-        base[v] = base[base[v]];
-        v = base[v];
+    VertexState* state = state_.get();
+    while (state[v].base != v) {
+        state[v].base = state[state[v].base].base;
+        v = state[v].base;
     }
     return v;
 }
@@ -178,13 +190,13 @@ int32_t FastMatcher::CommonBase(int32_t x, int32_t y) {
         stamp_ = 1;
     }
     uint32_t* seen = seen_.get();
-    const int32_t* mate = mate_.get();
-    const int32_t* parent = parent_.get();
+    const VertexState* state = state_.get();
     for (;;) {
         if (x != 0) {
             if (seen[x] == stamp_) return x;
             seen[x] = stamp_;
-            x = mate[x] == 0 ? 0 : Find(parent[mate[x]]);
+            const int32_t odd = state[x].mate;
+            x = odd == 0 ? 0 : Find(state[odd].parent);
         }
         std::swap(x, y);
     }
@@ -194,31 +206,26 @@ int32_t FastMatcher::CommonBase(int32_t x, int32_t y) {
 // vertices on the path turn even (and are scanned later), and each even one remembers the
 // bridge so that an augmenting path can be routed through the blossom.
 void FastMatcher::Contract(int32_t x, int32_t y, int32_t base) {
-    int32_t* parent = parent_.get();
-    const int32_t* mate = mate_.get();
-    uint8_t* label = label_.get();
-    int32_t* link = base_.get();
+    VertexState* state = state_.get();
     while (Find(x) != base) {
-        parent[x] = y;
-        y = mate[x];
-        if (label[y] == kOdd) {
-            label[y] = kEven;
+        state[x].parent = y;
+        y = state[x].mate;
+        if (state[y].label == kOdd) {
+            state[y].label = kEven;
             queue_[queue_tail_++] = y;
         }
-        if (Find(x) == x) link[x] = base;
-        if (Find(y) == y) link[y] = base;
-        x = parent[y];
+        if (Find(x) == x) state[x].base = base;
+        if (Find(y) == y) state[y].base = base;
+        x = state[y].parent;
     }
 }
 
 void FastMatcher::Augment(int32_t v) {
-    int32_t* mate = mate_.get();
-    const int32_t* parent = parent_.get();
+    VertexState* state = state_.get();
     while (v != 0) {
-        const int32_t u = parent[v];
-        const int32_t next = mate[u];
-        mate[v] = u;
-        mate[u] = v;
+        const int32_t u = state[v].parent;
+        const int32_t next = state[u].mate;
+        Match(u, v);
         v = next;
     }
 }
@@ -226,14 +233,12 @@ void FastMatcher::Augment(int32_t v) {
 bool FastMatcher::Search(int32_t root) {
     const int64_t* start = start_.get();
     const int32_t* adj = adj_.get();
-    const int32_t* mate = mate_.get();
-    uint8_t* label = label_.get();
-    int32_t* parent = parent_.get();
+    VertexState* state = state_.get();
     int32_t* queue = queue_.get();
     found_ = false;
     touched_count_ = 0;
     queue_tail_ = 0;
-    label[root] = kEven;
+    state[root].label = kEven;
     Touch(root);
     queue[queue_tail_++] = root;
     for (int64_t head = 0; head < queue_tail_ && !found_;) {
@@ -241,20 +246,21 @@ bool FastMatcher::Search(int32_t root) {
         const int32_t x = queue[head++];
         for (int64_t p = start[x]; p < start[x + 1]; ++p) {
             const int32_t y = adj[p];
-            if (label[y] == kFree) {
-                parent[y] = x;
-                if (mate[y] == 0) {
+            VertexState& at = state[y];
+            if (at.label == kFree) {
+                at.parent = x;
+                if (at.mate == 0) {
                     Augment(y);
                     found_ = true;
                     break;
                 }
-                label[y] = kOdd;
+                at.label = kOdd;
                 Touch(y);
-                const int32_t m = mate[y];
-                label[m] = kEven;
+                const int32_t m = at.mate;
+                state[m].label = kEven;
                 Touch(m);
                 queue[queue_tail_++] = m;
-            } else if (label[y] == kEven) {
+            } else if (at.label == kEven) {
                 const int32_t bx = Find(x), by = Find(y);
                 if (bx == by) continue;
                 const int32_t base = CommonBase(bx, by);
@@ -264,11 +270,10 @@ bool FastMatcher::Search(int32_t root) {
         }
     }
     // A tree that found no free vertex is Hungarian: no later augmenting path can enter it.
-    int32_t* link = base_.get();
     for (int64_t t = 0; t < touched_count_; ++t) {
-        const int32_t v = touched_[t];
-        label[v] = found_ ? kFree : kDropped;
-        link[v] = v;
+        VertexState& v = state[touched_[t]];
+        v.label = found_ ? kFree : kDropped;
+        v.base = touched_[t];
     }
     return true;
 }
@@ -279,18 +284,18 @@ FastMatchingStatus FastMatcher::Run(MateTable* result) {
     if (!Allocate()) return FastMatchingStatus::OutOfMemory;
     if (!BuildAdjacency()) return FastMatchingStatus::BadGraph;
     const size_t slots = static_cast<size_t>(n_) + 1;
-    std::memset(mate_.get(), 0, slots * sizeof(int32_t));
-    std::memset(label_.get(), kFree, slots);
-    std::memset(parent_.get(), 0, slots * sizeof(int32_t));
     std::memset(seen_.get(), 0, slots * sizeof(uint32_t));
-    for (size_t v = 0; v < slots; ++v) base_[v] = static_cast<int32_t>(v);
+    for (size_t v = 0; v < slots; ++v) state_[v] = {0, 0, static_cast<int32_t>(v), kFree};
     if (!GreedyStart()) return FastMatchingStatus::OutOfMemory;
     if (Stopped()) return FastMatchingStatus::Interrupted;
     for (int32_t r = 1; r <= n_; ++r) {
-        if (mate_[r] != 0 || label_[r] != kFree) continue;
+        if (state_[r].mate != 0 || state_[r].label != kFree) continue;
         if (!Search(r)) return FastMatchingStatus::Interrupted;
     }
-    *result = MateTable(mate_.release());
+    MateTable mate(static_cast<int32_t*>(std::malloc(slots * sizeof(int32_t))));
+    if (!mate) return FastMatchingStatus::OutOfMemory;
+    for (size_t v = 0; v < slots; ++v) mate[v] = state_[v].mate;
+    *result = std::move(mate);
     return FastMatchingStatus::Ok;
 }
 

@@ -8,7 +8,8 @@
 // edges come in random order. Both sides get the same edges in the same order. The fast mode's
 // clock covers everything it does from the edge sequence (its adjacency arrays included);
 // LEMON's covers the MaxMatching object's construction and run() on a SmartGraph built
-// before the clock starts. One line: family, n, m, both medians and sizes, and the ratio.
+// before the clock starts; BENCH_FAST_ONLY set in the environment skips LEMON. One line: family, n,
+// m, both medians and sizes, and the ratio.
 #include <lemon/matching.h>
 #include <lemon/smart_graph.h>
 
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
     std::printf("family=%s n=%d m=%lld fast_s=%.4f size_fast=%lld", family.c_str(), n,
                 static_cast<long long>(edges.count), fast, static_cast<long long>(fast_size));
     std::fflush(stdout);
+    if (std::getenv("BENCH_FAST_ONLY") != nullptr) {
+        std::printf("\n");
+        return 0;
+    }
     for (int r = 0; r < reps; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         lemon::MaxMatching<lemon::SmartGraph> mm(lg);
