@@ -128,7 +128,7 @@ bool Explain(const ArrayFaultAt& at, int64_t vertex_count, Failure* failure) {
     return false;
 }
 
-bool ReadGraph(const mxArray* a, const Options& options, MatchingEdges* edges, Failure* failure) {
+bool ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges, Failure* failure) {
     const bool logical = a != nullptr && mxIsLogical(a);
     if (a == nullptr || (!host::isRealNumeric(a) && !logical) || mxGetNumberOfDimensions(a) > 2 ||
         mxIsComplex(a)) {
@@ -234,7 +234,7 @@ bool Run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure* fa
     Options options;
     if (!ReadOptions(nrhs, prhs, &options, failure)) return false;
     MatchingEdges edges;
-    if (!ReadGraph(prhs[0], options, &edges, failure)) return false;
+    if (!ReadInput(prhs[0], options, &edges, failure)) return false;
     const int32_t n = edges.vertex_count;
     MateTable mate = Match(edges, options.fast, failure);
     if (!mate) return false;
