@@ -22,6 +22,20 @@ Owned<T> Take(int64_t count) {
     return Owned<T>(static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T))));
 }
 
+// Looks at the stop flag every 65536 calls, so that an inner loop can ask at every step.
+class StopCheck {
+  public:
+    explicit StopCheck(const volatile int* flag) : flag_(flag) {}
+    bool operator()() {
+        if (flag_ == nullptr || (++count_ & 0xFFFF) != 0) return false;
+        return *flag_ != 0;
+    }
+
+  private:
+    const volatile int* flag_;
+    uint32_t count_ = 0;
+};
+
 ArrayFaultAt Fault(ArrayFault fault, int64_t row = 0, int64_t column = 0, double value = 0) {
     ArrayFaultAt at;
     at.fault = fault;
@@ -40,8 +54,9 @@ void Clear(MatchingEdges* out) {
 
 // Sorts count pairs (lower, higher), 1-based vertices up to n, into the numbering order (lower
 // ascending, higher descending) and drops repeats. Two stable counting passes: linear in n and
-// the pair count. Returns the number of distinct pairs, or -1 when memory runs out.
-int64_t Canonical(int32_t* pairs, int64_t count, int64_t n) {
+// the pair count. Returns the number of distinct pairs, -1 when memory runs out, -2 when
+// stopped.
+int64_t Canonical(int32_t* pairs, int64_t count, int64_t n, StopCheck& stopped) {
     if (count == 0) return 0;
     Owned<int32_t> scratch = Take<int32_t>(2 * count);
     Owned<int64_t> slot = Take<int64_t>(n + 2);
@@ -58,6 +73,7 @@ int64_t Canonical(int32_t* pairs, int64_t count, int64_t n) {
         sum += c;
     }
     for (int64_t e = 0; e < count; ++e) {
+        if (stopped()) return -2;
         const int64_t k = at[n + 1 - pairs[2 * e + 1]]++;
         tmp[2 * k] = pairs[2 * e];
         tmp[2 * k + 1] = pairs[2 * e + 1];
@@ -71,6 +87,7 @@ int64_t Canonical(int32_t* pairs, int64_t count, int64_t n) {
         sum += c;
     }
     for (int64_t e = 0; e < count; ++e) {
+        if (stopped()) return -2;
         const int64_t k = at[tmp[2 * e]]++;
         pairs[2 * k] = tmp[2 * e];
         pairs[2 * k + 1] = tmp[2 * e + 1];
@@ -101,7 +118,8 @@ bool IsNaN(double v) { return std::isnan(v); }
 bool IsNaN(uint8_t) { return false; }
 
 template <class T>
-ArrayFaultAt Dense(int64_t order, const T* a, int64_t vertex_count, MatchingEdges* out) {
+ArrayFaultAt Dense(int64_t order, const T* a, int64_t vertex_count, MatchingEdges* out,
+                   StopCheck stopped) {
     Clear(out);
     if (vertex_count < order) vertex_count = order;
     if (vertex_count > kMaxMatchingVertices) return Fault(ArrayFault::TooLarge);
@@ -109,6 +127,7 @@ ArrayFaultAt Dense(int64_t order, const T* a, int64_t vertex_count, MatchingEdge
     int64_t count = 0;
     for (int64_t j = 0; j < order; ++j) {
         for (int64_t i = 0; i <= j; ++i) {
+            if (stopped()) return Fault(ArrayFault::Interrupted);
             const T upper = a[i + j * order];
             if (IsNaN(upper)) return Fault(ArrayFault::NotANumber, i + 1, j + 1);
             if (i == j) continue;
@@ -128,6 +147,7 @@ ArrayFaultAt Dense(int64_t order, const T* a, int64_t vertex_count, MatchingEdge
     int64_t e = 0;
     for (int64_t i = 0; i < order; ++i) {
         for (int64_t j = order - 1; j > i; --j) {
+            if (stopped()) return Fault(ArrayFault::Interrupted);
             if (!Nonzero(a[i + j * order])) continue;
             pairs[2 * e] = static_cast<int32_t>(i + 1);
             pairs[2 * e + 1] = static_cast<int32_t>(j + 1);
@@ -139,7 +159,7 @@ ArrayFaultAt Dense(int64_t order, const T* a, int64_t vertex_count, MatchingEdge
 
 template <class T>
 ArrayFaultAt Sparse(int64_t order, const int64_t* jc, const int64_t* ir, const T* values,
-                    int64_t vertex_count, MatchingEdges* out) {
+                    int64_t vertex_count, MatchingEdges* out, StopCheck stopped) {
     Clear(out);
     if (vertex_count < order) vertex_count = order;
     if (vertex_count > kMaxMatchingVertices) return Fault(ArrayFault::TooLarge);
@@ -148,6 +168,7 @@ ArrayFaultAt Sparse(int64_t order, const int64_t* jc, const int64_t* ir, const T
     int64_t above = 0, below = 0;
     for (int64_t j = 0; j < order; ++j) {
         for (int64_t p = jc[j]; p < jc[j + 1]; ++p) {
+            if (stopped()) return Fault(ArrayFault::Interrupted);
             if (IsNaN(values[p])) return Fault(ArrayFault::NotANumber, ir[p] + 1, j + 1);
             if (!Nonzero(values[p])) continue;
             if (ir[p] < j) ++above;
@@ -170,8 +191,10 @@ ArrayFaultAt Sparse(int64_t order, const int64_t* jc, const int64_t* ir, const T
             to[1] = static_cast<int32_t>(hi + 1);
         }
     }
-    const int64_t ucount = Canonical(upper.get(), above, vertex_count);
-    const int64_t lcount = Canonical(lower.get(), below, vertex_count);
+    const int64_t ucount = Canonical(upper.get(), above, vertex_count, stopped);
+    const int64_t lcount =
+        ucount < 0 ? ucount : Canonical(lower.get(), below, vertex_count, stopped);
+    if (ucount == -2 || lcount == -2) return Fault(ArrayFault::Interrupted);
     if (ucount < 0 || lcount < 0) return Fault(ArrayFault::OutOfMemory);
     // Both lists are in the same order; the first pair that one has and the other lacks is
     // the entry to name.
@@ -198,30 +221,34 @@ ArrayFaultAt Sparse(int64_t order, const int64_t* jc, const int64_t* ir, const T
 }  // namespace
 
 ArrayFaultAt EdgesFromDense(int64_t order, const double* a, int64_t vertex_count,
-                            MatchingEdges* out) {
-    return Dense(order, a, vertex_count, out);
+                            MatchingEdges* out, const volatile int* stop) {
+    return Dense(order, a, vertex_count, out, StopCheck(stop));
 }
 ArrayFaultAt EdgesFromDense(int64_t order, const uint8_t* a, int64_t vertex_count,
-                            MatchingEdges* out) {
-    return Dense(order, a, vertex_count, out);
+                            MatchingEdges* out, const volatile int* stop) {
+    return Dense(order, a, vertex_count, out, StopCheck(stop));
 }
 ArrayFaultAt EdgesFromSparse(int64_t order, const int64_t* jc, const int64_t* ir,
-                             const double* values, int64_t vertex_count, MatchingEdges* out) {
-    return Sparse(order, jc, ir, values, vertex_count, out);
+                             const double* values, int64_t vertex_count, MatchingEdges* out,
+                             const volatile int* stop) {
+    return Sparse(order, jc, ir, values, vertex_count, out, StopCheck(stop));
 }
 ArrayFaultAt EdgesFromSparse(int64_t order, const int64_t* jc, const int64_t* ir,
-                             const uint8_t* values, int64_t vertex_count, MatchingEdges* out) {
-    return Sparse(order, jc, ir, values, vertex_count, out);
+                             const uint8_t* values, int64_t vertex_count, MatchingEdges* out,
+                             const volatile int* stop) {
+    return Sparse(order, jc, ir, values, vertex_count, out, StopCheck(stop));
 }
 
 ArrayFaultAt EdgesFromList(int64_t rows, const double* list, int64_t vertex_count,
-                           MatchingEdges* out) {
+                           MatchingEdges* out, const volatile int* stop) {
     Clear(out);
+    StopCheck stopped(stop);
     const bool given = vertex_count >= 0;
     if (given && vertex_count > kMaxMatchingVertices) return Fault(ArrayFault::TooLarge);
     int64_t largest = 0, count = 0;
     for (int64_t c = 0; c < 2; ++c) {
         for (int64_t r = 0; r < rows; ++r) {
+            if (stopped()) return Fault(ArrayFault::Interrupted);
             const double v = list[r + c * rows];
             if (!std::isfinite(v) || v < 1 || std::trunc(v) != v)
                 return Fault(ArrayFault::BadIndex, r + 1, c + 1, v);
@@ -245,7 +272,8 @@ ArrayFaultAt EdgesFromList(int64_t rows, const double* list, int64_t vertex_coun
         pairs[2 * e + 1] = a < b ? b : a;
         ++e;
     }
-    const int64_t kept = Canonical(pairs.get(), count, vertex_count);
+    const int64_t kept = Canonical(pairs.get(), count, vertex_count, stopped);
+    if (kept == -2) return Fault(ArrayFault::Interrupted);
     if (kept < 0) return Fault(ArrayFault::OutOfMemory);
     return Finish(std::move(pairs), kept, vertex_count, out);
 }

@@ -21,6 +21,7 @@ enum class ArrayFault {
     BadIndex,      // edge list entry (row, column) is not a positive integer (value)
     OutOfRange,    // edge list entry (row, column) names a vertex above the vertex count
     TooLarge,      // more vertices or edges than the matching's 32-bit numbers hold
+    Interrupted,   // *stop became nonzero
 };
 
 // Where a fault was found: 1-based row and column of the input array, and the value there.
@@ -31,22 +32,26 @@ struct ArrayFaultAt {
     double value = 0;
 };
 
+// Each builder watches *stop, when given, and gives up with Interrupted once it is nonzero.
+//
 // A dense order-by-order matrix, column-major; an entry is an edge when nonzero. The graph has
 // vertex_count vertices (at least order; those above order are isolated).
 ArrayFaultAt EdgesFromDense(int64_t order, const double* a, int64_t vertex_count,
-                            MatchingEdges* out);
+                            MatchingEdges* out, const volatile int* stop = nullptr);
 ArrayFaultAt EdgesFromDense(int64_t order, const uint8_t* a, int64_t vertex_count,
-                            MatchingEdges* out);
+                            MatchingEdges* out, const volatile int* stop = nullptr);
 // A sparse order-by-order matrix: column starts jc (order + 1), row indices ir (0-based) and
 // the stored values (an entry stored as 0 is no edge).
 ArrayFaultAt EdgesFromSparse(int64_t order, const int64_t* jc, const int64_t* ir,
-                             const double* values, int64_t vertex_count, MatchingEdges* out);
+                             const double* values, int64_t vertex_count, MatchingEdges* out,
+                             const volatile int* stop = nullptr);
 ArrayFaultAt EdgesFromSparse(int64_t order, const int64_t* jc, const int64_t* ir,
-                             const uint8_t* values, int64_t vertex_count, MatchingEdges* out);
+                             const uint8_t* values, int64_t vertex_count, MatchingEdges* out,
+                             const volatile int* stop = nullptr);
 // A rows-by-2 edge list, column-major (column 1 then column 2). A negative vertex_count takes
 // the largest vertex number in the list.
 ArrayFaultAt EdgesFromList(int64_t rows, const double* list, int64_t vertex_count,
-                           MatchingEdges* out);
+                           MatchingEdges* out, const volatile int* stop = nullptr);
 
 // The vertex count the matching can take, and the edge count for that many vertices.
 constexpr int64_t kMaxMatchingVertices = INT32_MAX - 2;

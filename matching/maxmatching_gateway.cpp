@@ -124,11 +124,15 @@ bool Explain(const ArrayFaultAt& at, int64_t vertex_count, Failure* failure) {
             *failure = {"maxmatching:tooLarge",
                         "The graph is too large for the matching's 32-bit vertex numbers."};
             break;
+        case ArrayFault::Interrupted:
+            *failure = {"maxmatching:interrupted", "The matching was interrupted."};
+            break;
     }
     return false;
 }
 
 bool ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges, Failure* failure) {
+    const volatile int* stop = host::interruptFlag();
     const bool logical = a != nullptr && mxIsLogical(a);
     if (a == nullptr || (!host::isRealNumeric(a) && !logical) || mxGetNumberOfDimensions(a) > 2 ||
         mxIsComplex(a)) {
@@ -149,7 +153,7 @@ bool ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges, F
             *failure = {"maxmatching:outOfMemory", "Not enough memory for the matching."};
             return false;
         }
-        return Explain(talvisk::EdgesFromList(rows, list, options.vertex_count, edges),
+        return Explain(talvisk::EdgesFromList(rows, list, options.vertex_count, edges, stop),
                        options.vertex_count, failure);
     }
     if (rows != columns) {
@@ -166,13 +170,14 @@ bool ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges, F
         const mwIndex* ir = mxGetIr(a);
         if (logical) {
             at = talvisk::EdgesFromSparse(rows, jc, ir, static_cast<const uint8_t*>(mxGetData(a)),
-                                          options.vertex_count, edges);
+                                          options.vertex_count, edges, stop);
         } else {
-            at = talvisk::EdgesFromSparse(rows, jc, ir, mxGetPr(a), options.vertex_count, edges);
+            at = talvisk::EdgesFromSparse(rows, jc, ir, mxGetPr(a), options.vertex_count, edges,
+                                          stop);
         }
     } else if (logical) {
         at = talvisk::EdgesFromDense(rows, static_cast<const uint8_t*>(mxGetData(a)),
-                                     options.vertex_count, edges);
+                                     options.vertex_count, edges, stop);
     } else {
         host::HostBlock copy;
         const double* values = host::realValues(a, copy);
@@ -180,7 +185,7 @@ bool ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges, F
             *failure = {"maxmatching:outOfMemory", "Not enough memory for the matching."};
             return false;
         }
-        at = talvisk::EdgesFromDense(rows, values, options.vertex_count, edges);
+        at = talvisk::EdgesFromDense(rows, values, options.vertex_count, edges, stop);
     }
     return Explain(at, options.vertex_count, failure);
 }

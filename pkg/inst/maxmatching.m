@@ -74,9 +74,10 @@
 ## the same graph (rows in any order, either orientation, repeated) give the
 ## same result.
 ##
-## @strong{Interrupting.}  Ctrl-C stops the fast mode within moments; the exact
-## mode stops after its search has ended.  The call then ends with the error
-## @code{maxmatching:interrupted}, and the next call works as usual.
+## @strong{Interrupting.}  Ctrl-C stops the reading of the input and the fast
+## mode within moments; the exact procedure, once started, first runs to its
+## end.  The call then ends with the error @code{maxmatching:interrupted}
+## (which @code{try} can catch), and the next call works as usual.
 ##
 ## @strong{Errors.}  Every error carries an identifier (@code{err.identifier});
 ## the host shows its text after "maxmatching: ".

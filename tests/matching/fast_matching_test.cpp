@@ -250,4 +250,32 @@ TEST(EdgesFromArrays, FaultsNameTheEntry) {
     EXPECT_EQ(out.ends, nullptr);
 }
 
+// Inputs big enough for the builders to look at the flag: each gives up and keeps nothing.
+TEST(EdgesFromArrays, StopOnTheFlag) {
+    volatile int stop = 1;
+    const int64_t order = 400, rows = 100000;
+    std::vector<double> dense(order * order, 1);
+    std::vector<uint8_t> logical(order * order, 1);
+    std::vector<int64_t> jc(order + 1), ir(order * order);
+    for (int64_t j = 0; j <= order; ++j) jc[j] = j * order;
+    for (int64_t p = 0; p < order * order; ++p) ir[p] = p % order;
+    std::vector<double> list(2 * rows);
+    for (int64_t r = 0; r < rows; ++r) {
+        list[r] = 1 + r % 1000;
+        list[r + rows] = 1 + (r * 7) % 1000;
+    }
+    MatchingEdges out;
+    const ArrayFault faults[] = {
+        talvisk::EdgesFromDense(order, dense.data(), -1, &out, &stop).fault,
+        talvisk::EdgesFromDense(order, logical.data(), -1, &out, &stop).fault,
+        talvisk::EdgesFromSparse(order, jc.data(), ir.data(), dense.data(), -1, &out, &stop).fault,
+        talvisk::EdgesFromList(rows, list.data(), -1, &out, &stop).fault,
+    };
+    for (ArrayFault fault : faults) EXPECT_EQ(fault, ArrayFault::Interrupted);
+    EXPECT_EQ(out.ends, nullptr);
+    stop = 0;
+    EXPECT_EQ(talvisk::EdgesFromList(rows, list.data(), -1, &out, &stop).fault, ArrayFault::None);
+    EXPECT_GT(out.count, 0);
+}
+
 }  // namespace
