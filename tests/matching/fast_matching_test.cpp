@@ -131,7 +131,7 @@ TEST(TutteBergeCertificate, RefusesWhatIsNotProvenMaximum) {
 }
 
 TEST(FastMatching, StopsOnTheFlagAndRefusesBadEdges) {
-    const auto family = testgraphs::Families(4000, 3)[6];  // hubpaths
+    const auto family = testgraphs::Families(4000, 3).back();  // hubpaths
     MatchingEdges edges;
     FromList(family.edges, family.n, &edges);
     volatile int stop = 1;

@@ -36,8 +36,8 @@ inline void Renumber(int32_t n, int32_t first, EdgeList* edges, std::mt19937_64&
     std::shuffle(edges->begin(), edges->end(), rng);
 }
 
-// rand2, rand5, grid, geo-like (a band of short random chords), triangles, cliquepaths and
-// hubpaths of about n vertices. hubpaths: a clique of 2 floor(sqrt(2n)) vertices, one of which
+// rand2, rand5, grid, geo-like (a band of short random chords), triangles, cliquepaths (also
+// shuffled) and hubpaths of about n vertices. hubpaths: a clique of 2 floor(sqrt(2n)) vertices, one of which
 // (the hub) is joined to every vertex but the last of n/8 paths of 8 randomly numbered ones.
 inline std::vector<Family> Families(int32_t n, uint64_t seed) {
     std::mt19937_64 rng(seed);
@@ -86,6 +86,8 @@ inline std::vector<Family> Families(int32_t n, uint64_t seed) {
             for (int32_t j = 0; j < 7; ++j) e.push_back({first + j, first + j + 1});
         }
         out.push_back({"cliquepaths", k + 8 * paths, e});
+        Renumber(k + 8 * paths, 1, &e, rng);
+        out.push_back({"cliquepaths-shuffled", k + 8 * paths, e});
     }
     {
         const int32_t k = 2 * static_cast<int32_t>(std::floor(std::sqrt(2.0 * n)));

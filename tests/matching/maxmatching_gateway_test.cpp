@@ -243,7 +243,7 @@ TEST(MaxMatchingGateway, RefusesBadInputsWithTheirIdentifiers) {
 // Ctrl-C pending: both modes end with the interrupt error, hold nothing, and the next call
 // matches as usual.
 TEST(MaxMatchingGateway, APendingInterruptEndsTheCallAndTheNextOneWorks) {
-    const auto g = testgraphs::Families(3000, 4)[6];
+    const auto g = testgraphs::Families(3000, 4).back();  // hubpaths
     for (const char* mode : {"fast", "exact"}) {
         SCOPED_TRACE(mode);
         testhost::setInterrupt(true);
