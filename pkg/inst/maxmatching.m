@@ -101,6 +101,8 @@
 ## numbers hold
 ## @item @code{maxmatching:outOfMemory} @tab no memory for the matching
 ## @item @code{maxmatching:interrupted} @tab Ctrl-C during the call
+## @item @code{maxmatching:failed} @tab the matching's own bookkeeping broke
+## (a fault of the plug-in; please report it)
 ## @end multitable
 ##
 ## @strong{Example}:
