@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "matching/edges_from_arrays.h"
+#include "matching/fast_matching.h"
 #include "matching/graph.h"
 #include "matching/graph_file.h"
 #include "matching/max_cardinality_matching.h"
@@ -364,6 +366,76 @@ TEST_F(AllocFail, Matching) {
             });
         EXPECT_TRUE(escapes.empty()) << name;
     }
+}
+
+// The fast search and the builders from arrays: refused memory is OutOfMemory, never a
+// different matching or a leak.
+TEST_F(AllocFail, FastMatchingAndArrayBuilders) {
+    std::mt19937 random(4);
+    const int64_t rows = 400;
+    std::vector<double> list(2 * rows);
+    for (double& v : list) v = 1 + static_cast<double>(random() % 150);
+    const int64_t order = 40;
+    std::vector<double> dense(order * order, 0);
+    std::vector<int64_t> jc(order + 1, 0), ir;
+    std::vector<double> values;
+    for (int64_t j = 0; j < order; ++j) {
+        for (int64_t i = 0; i < order; ++i) {
+            if (i != j && (i * j + i + j) % 3 == 0) {
+                dense[i + j * order] = 1;
+                ir.push_back(i);
+                values.push_back(1);
+            }
+        }
+        jc[j + 1] = static_cast<int64_t>(ir.size());
+    }
+    talvisk::MatchingEdges edges;
+    talvisk::MateTable mate;
+    const auto fingerprint = [&] {
+        Fingerprint f;
+        for (int64_t e = 0; e < 2 * edges.count; ++e) f.Add(edges.ends[e]);
+        if (mate)
+            for (int32_t v = 0; v <= edges.vertex_count; ++v) f.Add(mate[v]);
+        mate.reset();
+        std::free(edges.ends);
+        edges.ends = nullptr;
+        edges.count = 0;
+        return f.value;
+    };
+    const auto built = [](talvisk::ArrayFaultAt at, std::string* e) {
+        if (at.fault == talvisk::ArrayFault::None) return true;
+        *e = at.fault == talvisk::ArrayFault::OutOfMemory ? "out of memory" : "another fault";
+        return false;
+    };
+    std::vector<size_t> escapes = Sweep(
+        "EdgesFromList and FastMaximumMatching",
+        [&](std::string* e) {
+            if (!built(talvisk::EdgesFromList(rows, list.data(), -1, &edges), e)) return false;
+            talvisk::FastMatchingStatus status = talvisk::FastMatchingStatus::Ok;
+            mate = talvisk::FastMaximumMatching(edges, nullptr, &status);
+            if (!mate)
+                *e = status == talvisk::FastMatchingStatus::OutOfMemory ? "out of memory"
+                                                                         : "another fault";
+            return mate != nullptr;
+        },
+        fingerprint);
+    EXPECT_TRUE(escapes.empty());
+    escapes = Sweep(
+        "EdgesFromSparse",
+        [&](std::string* e) {
+            return built(talvisk::EdgesFromSparse(order, jc.data(), ir.data(), values.data(), -1,
+                                                  &edges),
+                         e);
+        },
+        fingerprint);
+    EXPECT_TRUE(escapes.empty());
+    escapes = Sweep(
+        "EdgesFromDense",
+        [&](std::string* e) {
+            return built(talvisk::EdgesFromDense(order, dense.data(), -1, &edges), e);
+        },
+        fingerprint);
+    EXPECT_TRUE(escapes.empty());
 }
 
 // The readers build their error message after the fault: when that message's own memory is
