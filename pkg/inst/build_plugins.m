@@ -53,6 +53,7 @@ plugins = {
   'korvane', 'milp',     {'host', 'milp', 'cpx', 'process'}
   'readmps', 'mps',      {'host', 'mps', 'process'}
   'talvisk', 'matching', {'host', 'matching'}
+  'maxmatching', 'matching', {'host', 'matching'}
 };
 gateways = all_gateways(srcdir);
 for k = 1:size(plugins, 1)
