@@ -44,10 +44,19 @@ public:
     MatchingWorkspace& operator=(const MatchingWorkspace&) = delete;
     ~MatchingWorkspace() { ReleaseWorkspace(); }
 
+    enum class SearchEnd { Augmented, Failed, Stopped, Broken };
+
     MatchingFault BuildIncidence(const MatchingEdges& edges);
     void GreedyMatch();
-    // One search from root; false when the bookkeeping broke (never expected).
-    bool Search(int32_t root);
+    // Numbers the connected components and counts the free vertices of each.
+    void CountFreeByComponent();
+    // True when root is the only free vertex of its component whose search has not failed:
+    // an augmenting path from it would have to end at another such vertex, so its search can
+    // only fail and is passed over. Counts the root as failed.
+    bool SearchCanOnlyFail(int32_t root);
+    // One search from root. stop, when given, is polled every few thousand entries scanned.
+    // A stopped search leaves the mate table as it was.
+    SearchEnd Search(int32_t root, const volatile int* stop);
     bool Unmatched(int32_t v) const { return state_[v].mate == 0; }
     int32_t VertexCountOf() const { return vertex_count_; }
     MateTable TakeMates();
@@ -55,7 +64,10 @@ public:
 
 private:
     bool Rematch(int32_t v, int32_t w);
-    bool LabelByEdge(int32_t x, int32_t y, int32_t entry);
+    // Labels through the entry of x's list that leads to outer y, given that their first
+    // non-outer vertices from_x and from_y differ; *join receives the join vertex, which is
+    // then x's first non-outer vertex.
+    bool LabelByEdge(int32_t entry, int32_t from_x, int32_t from_y, int32_t* join);
     bool LabelPath(int32_t v, int32_t label, int32_t join);
     int32_t FirstNonouter(int32_t u);
     // The label of the edge under scan, given its slot in x's list. The procedure looks up the
@@ -89,7 +101,14 @@ private:
     RematchCall* pending_ = nullptr;  // Rematch's explicit stack
     int64_t pending_capacity_ = 0;
     int32_t* mate_ = nullptr;  // the table handed to the caller
+    int32_t* component_ = nullptr;  // a vertex's component, named by its lowest vertex
+    int32_t* free_left_ = nullptr;  // per component: free vertices whose search has not failed
+    int32_t poll_countdown_ = 0;
 };
+
+// Entries scanned between two looks at the stop flag (tested before each vertex's scan, which
+// is at most one list long): microseconds of work.
+constexpr int32_t kStopPollEntries = 4096;
 
 MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     const int32_t n = edges.vertex_count;
@@ -107,8 +126,10 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     if (!edge_ends_ || !start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ ||
-        !outer_queue_ || !touched_ || !mate_)
+        !outer_queue_ || !touched_ || !mate_ || !component_ || !free_left_)
         return MatchingFault::OutOfMemory;
 
     // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
@@ -151,6 +172,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     }
     queue_tail_ = 0;
     touched_count_ = 0;
+    poll_countdown_ = kStopPollEntries;
     return MatchingFault::None;
 }
 
@@ -168,23 +190,69 @@ void MatchingWorkspace::GreedyMatch() {
     }
 }
 
-bool MatchingWorkspace::Search(int32_t root) {
-    bool ok = Enqueue(root);
+// Breadth-first over the flat lists, the queue table serving as the queue (no search runs yet).
+void MatchingWorkspace::CountFreeByComponent() {
+    const int32_t n = vertex_count_;
+    for (int32_t v = 0; v <= n; ++v) {
+        component_[v] = 0;
+        free_left_[v] = 0;
+    }
+    for (int32_t s = 1; s <= n; ++s) {
+        if (component_[s] != 0) continue;
+        component_[s] = s;
+        int32_t head = 0;
+        int32_t tail = 0;
+        outer_queue_[tail++] = s;
+        while (head < tail) {
+            const int32_t u = outer_queue_[head++];
+            if (state_[u].mate == 0) ++free_left_[s];
+            for (int32_t p = start_[u], end = start_[u + 1]; p < end; ++p) {
+                const int32_t w = entry_other_[p];
+                if (component_[w] != 0) continue;
+                component_[w] = s;
+                outer_queue_[tail++] = w;
+            }
+        }
+    }
+}
+
+bool MatchingWorkspace::SearchCanOnlyFail(int32_t root) {
+    int32_t& left = free_left_[component_[root]];
+    if (left > 1) return false;
+    --left;
+    return true;
+}
+
+MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volatile int* stop) {
+    SearchEnd end_of_search = Enqueue(root) ? SearchEnd::Failed : SearchEnd::Broken;
     state_[root].search_label = 0;
     int32_t queue_head = 0;
-    while (ok && queue_head != queue_tail_) {
+    while (end_of_search == SearchEnd::Failed && queue_head != queue_tail_) {
         const int32_t x = outer_queue_[++queue_head];
+        // x's first non-outer vertex changes only when a labelling through one of x's own
+        // edges turns it outer, and then it is that labelling's join vertex.
+        int32_t from_x = -1;  // not looked up yet
+        poll_countdown_ -= 1 + (start_[x + 1] - start_[x]);
+        if (poll_countdown_ <= 0) {
+            poll_countdown_ = kStopPollEntries;
+            if (stop != nullptr && *stop != 0) {
+                end_of_search = SearchEnd::Stopped;
+                break;
+            }
+        }
         for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p) {
             const int32_t y = entry_other_[p];
             if (state_[y].mate == 0 && y != root) {
                 state_[y].mate = x;
-                ok = Rematch(x, y);
-                queue_head = queue_tail_;
+                end_of_search = Rematch(x, y) ? SearchEnd::Augmented : SearchEnd::Broken;
                 break;
             }
             if (state_[y].search_label >= 0) {
-                if (!LabelByEdge(x, y, p)) {
-                    ok = false;
+                if (from_x < 0) from_x = FirstNonouter(x);
+                const int32_t from_y = FirstNonouter(y);
+                if (from_x == from_y) continue;
+                if (!LabelByEdge(p, from_x, from_y, &from_x)) {
+                    end_of_search = SearchEnd::Broken;
                     break;
                 }
                 continue;
@@ -194,7 +262,7 @@ bool MatchingWorkspace::Search(int32_t root) {
                 state_[v].search_label = x;
                 first_nonouter_[v] = y;
                 if (!Enqueue(v)) {
-                    ok = false;
+                    end_of_search = SearchEnd::Broken;
                     break;
                 }
             }
@@ -204,7 +272,10 @@ bool MatchingWorkspace::Search(int32_t root) {
     for (int32_t t = 0; t < touched_count_; ++t) state_[touched_[t]].search_label = -1;
     queue_tail_ = 0;
     touched_count_ = 0;
-    return ok;
+    if (end_of_search != SearchEnd::Augmented && end_of_search != SearchEnd::Failed)
+        return end_of_search;
+    free_left_[component_[root]] -= end_of_search == SearchEnd::Augmented ? 2 : 1;
+    return end_of_search;
 }
 
 // The value first_nonouter[u] holds once every labelling so far has had its final pass over
@@ -224,11 +295,10 @@ int32_t MatchingWorkspace::FirstNonouter(int32_t u) {
     return target;
 }
 
-// entry: the slot of x's list under scan. Its label is read only when labelling can happen.
-bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t entry) {
-    const int32_t from_x = FirstNonouter(x);
-    const int32_t from_y = FirstNonouter(y);
-    if (from_x == from_y) return true;
+// The caller has made the early exit of equal first non-outer vertices, so the edge's label is
+// read only when labelling happens.
+bool MatchingWorkspace::LabelByEdge(int32_t entry, int32_t from_x, int32_t from_y,
+                                    int32_t* join_out) {
     const int32_t label = FindEdgeLabel(entry);
     int32_t r = from_x;
     int32_t s = from_y;
@@ -245,6 +315,7 @@ bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t entry) {
         Flag(r, label);
     }
     const int32_t join = r;
+    *join_out = join;
     return LabelPath(from_x, label, join) && LabelPath(from_y, label, join);
 }
 
@@ -316,6 +387,8 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(touched_);
     std::free(pending_);
     std::free(mate_);
+    std::free(component_);
+    std::free(free_left_);
     start_ = nullptr;
     entry_other_ = nullptr;
     entry_label_ = nullptr;
@@ -327,6 +400,8 @@ void MatchingWorkspace::ReleaseWorkspace() {
     pending_ = nullptr;
     pending_capacity_ = 0;
     mate_ = nullptr;
+    component_ = nullptr;
+    free_left_ = nullptr;
 }
 
 }  // namespace
@@ -426,15 +501,20 @@ MatchingFault EdgesFromGraph(const Vertex* g, MatchingEdges* out) {
     return MatchingFault::None;
 }
 
-MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault) {
+MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault,
+                                 const volatile int* stop) {
     MatchingWorkspace workspace;
     MatchingFault outcome = workspace.BuildIncidence(edges);
     if (outcome == MatchingFault::None) {
         workspace.GreedyMatch();
+        workspace.CountFreeByComponent();
+        using SearchEnd = MatchingWorkspace::SearchEnd;
         for (int32_t i = 1; i <= workspace.VertexCountOf(); ++i) {
-            if (!workspace.Unmatched(i)) continue;
-            if (!workspace.Search(i)) {
-                outcome = MatchingFault::Internal;
+            if (!workspace.Unmatched(i) || workspace.SearchCanOnlyFail(i)) continue;
+            const SearchEnd end = workspace.Search(i, stop);
+            if (end == SearchEnd::Stopped || end == SearchEnd::Broken) {
+                outcome = end == SearchEnd::Stopped ? MatchingFault::Stopped
+                                                    : MatchingFault::Internal;
                 break;
             }
         }
@@ -446,14 +526,15 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
     return mates;
 }
 
-MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault) {
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault,
+                                 const volatile int* stop) {
     MatchingEdges edges;
     const MatchingFault read = EdgesFromGraph(g, &edges);
     if (read != MatchingFault::None) {
         if (fault != nullptr) *fault = read;
         return MateTable();
     }
-    return MaxCardinalityMatching(edges, fault);
+    return MaxCardinalityMatching(edges, fault, stop);
 }
 
 }  // namespace talvisk
