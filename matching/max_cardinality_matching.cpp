@@ -1,5 +1,6 @@
 #include "matching/max_cardinality_matching.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,9 @@ public:
     void GreedyMatch();
     // Numbers the connected components and counts the free vertices of each.
     void CountFreeByComponent();
+    // Groups the vertices of high degree by their closed neighbourhood (see ScanIsPassive).
+    // False when the tables cannot be had; the searches then run without the groups.
+    bool GroupTwins();
     // True when root is the only free vertex of its component whose search has not failed:
     // an augmenting path from it would have to end at another such vertex, so its search can
     // only fail and is passed over. Counts the root as failed.
@@ -85,6 +89,21 @@ private:
         return true;
     }
     bool IsVertexLabel(int32_t label) const { return label >= 0 && label <= vertex_count_; }
+    // True when a twin of x (same closed neighbourhood) was scanned in this search without any
+    // entry acting, and no labelling through an edge has happened since. Every entry of x is
+    // then without effect too. At that scan each neighbour was inner, or outer with the twin's
+    // first non-outer vertex f; x itself, a neighbour of its twin, was one or the other. Only a
+    // labelling through an edge turns an inner vertex outer or moves a class of outer vertices
+    // to another first non-outer vertex (and it moves the class whole), and no vertex becomes
+    // unreached again. So x is outer with f, as are its outer neighbours, and the rest inner.
+    bool ScanIsPassive(int32_t x) const {
+        const int32_t group = twin_group_ != nullptr ? twin_group_[x] : 0;
+        return group != 0 && group_epoch_[group] == epoch_;
+    }
+    void NoteScanWasPassive(int32_t x) {
+        const int32_t group = twin_group_ != nullptr ? twin_group_[x] : 0;
+        if (group != 0) group_epoch_[group] = epoch_;
+    }
 
     int32_t vertex_count_ = 0;
     int32_t top_label_ = 0;  // highest edge label given out
@@ -104,7 +123,13 @@ private:
     int32_t* component_ = nullptr;  // a vertex's component, named by its lowest vertex
     int32_t* free_left_ = nullptr;  // per component: free vertices whose search has not failed
     int32_t poll_countdown_ = 0;
+    int32_t* twin_group_ = nullptr;    // a vertex's twin group, 0 for none; null without groups
+    int64_t* group_epoch_ = nullptr;   // per group: epoch of its last scan without effect
+    int64_t epoch_ = 0;  // grows at every search and every labelling through an edge
 };
+
+// Only lists this long are worth a twin group: a passed-over scan saves its length.
+constexpr int32_t kTwinMinDegree = 16;
 
 // Entries scanned between two looks at the stop flag (tested before each vertex's scan, which
 // is at most one list long): microseconds of work.
@@ -172,7 +197,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     }
     queue_tail_ = 0;
     touched_count_ = 0;
-    poll_countdown_ = kStopPollEntries;
+    poll_countdown_ = 0;  // a flag raised before the call stops the first search
     return MatchingFault::None;
 }
 
@@ -216,6 +241,115 @@ void MatchingWorkspace::CountFreeByComponent() {
     }
 }
 
+namespace {
+
+struct TwinKey {
+    uint64_t hash;
+    int32_t vertex;
+    bool operator<(const TwinKey& other) const {
+        return hash != other.hash ? hash < other.hash : vertex < other.vertex;
+    }
+};
+
+uint64_t MixVertex(uint64_t v) {  // splitmix64's finaliser
+    v += 0x9e3779b97f4a7c15ull;
+    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
+    v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
+    return v ^ (v >> 31);
+}
+
+}  // namespace
+
+// Candidates are hashed by their closed neighbourhood (parallel entries counted once), sorted,
+// and every member of a run of equal hashes is compared with the run's first vertex, so a
+// group holds only true twins whatever the hash does.
+bool MatchingWorkspace::GroupTwins() {
+    const int32_t n = vertex_count_;
+    int64_t candidates = 0;
+    for (int32_t v = 1; v <= n; ++v) candidates += start_[v + 1] - start_[v] >= kTwinMinDegree;
+    if (candidates < 2) return true;
+    TwinKey* keys = AllocateTable<TwinKey>(candidates);
+    int32_t* mark = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    int32_t* distinct = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    twin_group_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!keys || !mark || !distinct || !twin_group_) {
+        std::free(keys);
+        std::free(mark);
+        std::free(distinct);
+        std::free(twin_group_);
+        twin_group_ = nullptr;
+        return false;
+    }
+    for (int32_t v = 0; v <= n; ++v) {
+        mark[v] = 0;
+        twin_group_[v] = 0;
+    }
+    int64_t k = 0;
+    for (int32_t v = 1; v <= n; ++v) {
+        if (start_[v + 1] - start_[v] < kTwinMinDegree) continue;
+        mark[v] = v;
+        uint64_t hash = MixVertex(static_cast<uint64_t>(v));
+        int32_t count = 1;
+        for (int32_t p = start_[v]; p < start_[v + 1]; ++p) {
+            const int32_t w = entry_other_[p];
+            if (mark[w] == v) continue;
+            mark[w] = v;
+            hash += MixVertex(static_cast<uint64_t>(w));
+            ++count;
+        }
+        distinct[v] = count;
+        keys[k++] = TwinKey{hash, v};
+    }
+    std::sort(keys, keys + candidates);
+
+    int32_t groups = 0;
+    for (int64_t a = 0; a < candidates;) {
+        int64_t b = a + 1;
+        while (b < candidates && keys[b].hash == keys[a].hash) ++b;
+        if (b - a >= 2) {
+            // Mark the first vertex's closed neighbourhood with a value no vertex uses.
+            const int32_t first = keys[a].vertex;
+            const int32_t stamp = -first;
+            mark[first] = stamp;
+            for (int32_t p = start_[first]; p < start_[first + 1]; ++p) mark[entry_other_[p]] = stamp;
+            const int32_t group = ++groups;
+            twin_group_[first] = group;
+            int32_t members = 1;
+            for (int64_t c = a + 1; c < b; ++c) {
+                const int32_t v = keys[c].vertex;
+                if (distinct[v] != distinct[first] || mark[v] != stamp) continue;
+                bool same = true;
+                for (int32_t p = start_[v]; p < start_[v + 1] && same; ++p)
+                    same = mark[entry_other_[p]] == stamp;
+                if (!same) continue;
+                twin_group_[v] = group;
+                ++members;
+            }
+            if (members == 1) {
+                twin_group_[first] = 0;
+                --groups;
+            }
+        }
+        a = b;
+    }
+    std::free(keys);
+    std::free(mark);
+    std::free(distinct);
+    if (groups == 0) {
+        std::free(twin_group_);
+        twin_group_ = nullptr;
+        return true;
+    }
+    group_epoch_ = AllocateTable<int64_t>(static_cast<int64_t>(groups) + 1);
+    if (!group_epoch_) {
+        std::free(twin_group_);
+        twin_group_ = nullptr;
+        return false;
+    }
+    for (int32_t g = 0; g <= groups; ++g) group_epoch_[g] = -1;
+    return true;
+}
+
 bool MatchingWorkspace::SearchCanOnlyFail(int32_t root) {
     int32_t& left = free_left_[component_[root]];
     if (left > 1) return false;
@@ -226,6 +360,7 @@ bool MatchingWorkspace::SearchCanOnlyFail(int32_t root) {
 MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volatile int* stop) {
     SearchEnd end_of_search = Enqueue(root) ? SearchEnd::Failed : SearchEnd::Broken;
     state_[root].search_label = 0;
+    ++epoch_;
     int32_t queue_head = 0;
     while (end_of_search == SearchEnd::Failed && queue_head != queue_tail_) {
         const int32_t x = outer_queue_[++queue_head];
@@ -240,6 +375,8 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
                 break;
             }
         }
+        if (ScanIsPassive(x)) continue;
+        bool passive = true;
         for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p) {
             const int32_t y = entry_other_[p];
             if (state_[y].mate == 0 && y != root) {
@@ -251,6 +388,8 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
                 if (from_x < 0) from_x = FirstNonouter(x);
                 const int32_t from_y = FirstNonouter(y);
                 if (from_x == from_y) continue;
+                passive = false;
+                ++epoch_;
                 if (!LabelByEdge(p, from_x, from_y, &from_x)) {
                     end_of_search = SearchEnd::Broken;
                     break;
@@ -259,6 +398,7 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
             }
             const int32_t v = state_[y].mate;
             if (state_[v].search_label < 0) {
+                passive = false;
                 state_[v].search_label = x;
                 first_nonouter_[v] = y;
                 if (!Enqueue(v)) {
@@ -267,6 +407,7 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
                 }
             }
         }
+        if (passive && end_of_search == SearchEnd::Failed) NoteScanWasPassive(x);
     }
     for (int32_t q = 1; q <= queue_tail_; ++q) state_[outer_queue_[q]].search_label = -1;
     for (int32_t t = 0; t < touched_count_; ++t) state_[touched_[t]].search_label = -1;
@@ -389,6 +530,8 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(mate_);
     std::free(component_);
     std::free(free_left_);
+    std::free(twin_group_);
+    std::free(group_epoch_);
     start_ = nullptr;
     entry_other_ = nullptr;
     entry_label_ = nullptr;
@@ -402,6 +545,9 @@ void MatchingWorkspace::ReleaseWorkspace() {
     mate_ = nullptr;
     component_ = nullptr;
     free_left_ = nullptr;
+    twin_group_ = nullptr;
+    group_epoch_ = nullptr;
+    epoch_ = 0;
 }
 
 }  // namespace
@@ -508,8 +654,9 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
     if (outcome == MatchingFault::None) {
         workspace.GreedyMatch();
         workspace.CountFreeByComponent();
+        if (!workspace.GroupTwins()) outcome = MatchingFault::OutOfMemory;
         using SearchEnd = MatchingWorkspace::SearchEnd;
-        for (int32_t i = 1; i <= workspace.VertexCountOf(); ++i) {
+        for (int32_t i = 1; outcome == MatchingFault::None && i <= workspace.VertexCountOf(); ++i) {
             if (!workspace.Unmatched(i) || workspace.SearchCanOnlyFail(i)) continue;
             const SearchEnd end = workspace.Search(i, stop);
             if (end == SearchEnd::Stopped || end == SearchEnd::Broken) {
