@@ -313,6 +313,41 @@ RandomGraph Cliques(Rng& rng) {
     return Scramble(rng, n, edges);
 }
 
+// A sparse random graph with every vertex blown up into a group of twins: a clique of odd
+// size, each member joined to every member of the neighbouring groups. A few members get a
+// pendant path of their own, which takes them out of their group. Blossoms form at every
+// scale, and many twin groups of high degree take part in them.
+RandomGraph BlownUp(Rng& rng) {
+    const int32_t base = Uniform(rng, 2, 12);
+    EdgeList base_edges;
+    for (int32_t u = 2; u <= base; ++u) base_edges.push_back({Uniform(rng, 1, u - 1), u});
+    const int32_t chords = Uniform(rng, 0, base);
+    for (int32_t i = 0; i < chords; ++i) {
+        const int32_t u = Uniform(rng, 1, base);
+        const int32_t v = Uniform(rng, 1, base);
+        if (u != v) base_edges.push_back({u, v});
+    }
+    std::vector<int32_t> first(base + 2);
+    first[1] = 1;
+    for (int32_t g = 1; g <= base; ++g) first[g + 1] = first[g] + 2 * Uniform(rng, 1, 5) + 1;
+    int32_t n = first[base + 1] - 1;
+    EdgeList edges;
+    for (int32_t g = 1; g <= base; ++g)
+        for (int32_t u = first[g]; u < first[g + 1]; ++u)
+            for (int32_t v = u + 1; v < first[g + 1]; ++v) edges.push_back({u, v});
+    for (const auto& e : base_edges)
+        for (int32_t u = first[e.first]; u < first[e.first + 1]; ++u)
+            for (int32_t v = first[e.second]; v < first[e.second + 1]; ++v) edges.push_back({u, v});
+    const int32_t tails = Uniform(rng, 0, base);
+    for (int32_t t = 0; t < tails; ++t) {
+        const int32_t len = Uniform(rng, 1, 4);
+        edges.push_back({Uniform(rng, 1, n), n + 1});
+        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
+        n += len;
+    }
+    return Scramble(rng, n, edges);
+}
+
 void Differential(const char* family, RandomGraph (*make)(Rng&), int graphs, uint64_t seed) {
     Rng rng(seed);
     for (int k = 0; k < graphs; ++k) {
@@ -334,6 +369,7 @@ TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnRandomGraphs) {
     Differential("clique with paths", CliquePaths, 1000, 16);
     Differential("hub and paths", HubPaths, 1000, 17);
     Differential("cliques", Cliques, 1000, 18);
+    Differential("blown up", BlownUp, 2000, 20);
 }
 
 // A raised flag stops the searches (here at the first one) with nothing returned; lowered, the
