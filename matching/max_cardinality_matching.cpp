@@ -18,6 +18,10 @@ struct VertexState {
     int32_t search_label;  // -1 non-outer; 0 root; 1..n vertex label; > n edge label; < -1 flag
 };
 
+// Only vertices of this degree and more are dense: a passed-over entry saves little, and the
+// twin groups cost a pass over the lists of the dense vertices.
+constexpr int32_t kTwinMinDegree = 16;
+
 struct RematchCall {
     int32_t v;
     int32_t w;
@@ -51,8 +55,9 @@ public:
     void GreedyMatch();
     // Numbers the connected components and counts the free vertices of each.
     void CountFreeByComponent();
-    // Groups the vertices of high degree by their closed neighbourhood (see ScanIsPassive).
-    // False when the tables cannot be had; the searches then run without the groups.
+    // Groups the dense vertices (degree kTwinMinDegree or more) by the dense part of their
+    // closed neighbourhood, and lists for each member the entries of its list that lead to
+    // vertices that are not dense. False when the tables cannot be had.
     bool GroupTwins();
     // True when root is the only free vertex of its component whose search has not failed:
     // an augmenting path from it would have to end at another such vertex, so its search can
@@ -89,21 +94,7 @@ private:
         return true;
     }
     bool IsVertexLabel(int32_t label) const { return label >= 0 && label <= vertex_count_; }
-    // True when a twin of x (same closed neighbourhood) was scanned in this search without any
-    // entry acting, and no labelling through an edge has happened since. Every entry of x is
-    // then without effect too. At that scan each neighbour was inner, or outer with the twin's
-    // first non-outer vertex f; x itself, a neighbour of its twin, was one or the other. Only a
-    // labelling through an edge turns an inner vertex outer or moves a class of outer vertices
-    // to another first non-outer vertex (and it moves the class whole), and no vertex becomes
-    // unreached again. So x is outer with f, as are its outer neighbours, and the rest inner.
-    bool ScanIsPassive(int32_t x) const {
-        const int32_t group = twin_group_ != nullptr ? twin_group_[x] : 0;
-        return group != 0 && group_epoch_[group] == epoch_;
-    }
-    void NoteScanWasPassive(int32_t x) {
-        const int32_t group = twin_group_ != nullptr ? twin_group_[x] : 0;
-        if (group != 0) group_epoch_[group] = epoch_;
-    }
+    bool Dense(int32_t v) const { return start_[v + 1] - start_[v] >= kTwinMinDegree; }
 
     int32_t vertex_count_ = 0;
     int32_t top_label_ = 0;  // highest edge label given out
@@ -123,13 +114,21 @@ private:
     int32_t* component_ = nullptr;  // a vertex's component, named by its lowest vertex
     int32_t* free_left_ = nullptr;  // per component: free vertices whose search has not failed
     int32_t poll_countdown_ = 0;
-    int32_t* twin_group_ = nullptr;    // a vertex's twin group, 0 for none; null without groups
-    int64_t* group_epoch_ = nullptr;   // per group: epoch of its last scan without effect
+    // Twin groups. Two dense vertices are in one group when the dense vertices of their
+    // closed neighbourhoods are the same set S; S then lies in the list of every member. Once
+    // a member's scan has ended, every entry of its list is without effect (see Search), so
+    // each neighbour in S is inner or outer with the member's first non-outer vertex f. No
+    // vertex leaves either state, nor does a class of outer vertices part, but by a labelling
+    // through an edge; and another member, itself in S and outer when scanned, has f too.
+    // Until the next such labelling, a member's scan needs only its entries outside S.
+    int32_t* member_ = nullptr;          // per vertex: 1 + its member number, 0 for none
+    int32_t* member_group_ = nullptr;    // per member: its group
+    int32_t* member_own_ = nullptr;      // per member: start of its entries outside S
+    int32_t* own_entry_ = nullptr;       // those entries (slots of the lists), member by member
+    int64_t* group_epoch_ = nullptr;     // per group: epoch_ at the end of a member's scan
     int64_t epoch_ = 0;  // grows at every search and every labelling through an edge
 };
 
-// Only lists this long are worth a twin group: a passed-over scan saves its length.
-constexpr int32_t kTwinMinDegree = 16;
 
 // Entries scanned between two looks at the stop flag (tested before each vertex's scan, which
 // is at most one list long): microseconds of work.
@@ -260,39 +259,44 @@ uint64_t MixVertex(uint64_t v) {  // splitmix64's finaliser
 
 }  // namespace
 
-// Candidates are hashed by their closed neighbourhood (parallel entries counted once), sorted,
-// and every member of a run of equal hashes is compared with the run's first vertex, so a
-// group holds only true twins whatever the hash does.
+// Candidates are hashed by the dense part of their closed neighbourhood (parallel entries
+// counted once), sorted, and every member of a run of equal hashes is compared with the run's
+// first vertex, so a group holds only vertices whose sets are equal whatever the hash does.
 bool MatchingWorkspace::GroupTwins() {
     const int32_t n = vertex_count_;
     int64_t candidates = 0;
-    for (int32_t v = 1; v <= n; ++v) candidates += start_[v + 1] - start_[v] >= kTwinMinDegree;
+    for (int32_t v = 1; v <= n; ++v) candidates += Dense(v);
     if (candidates < 2) return true;
     TwinKey* keys = AllocateTable<TwinKey>(candidates);
     int32_t* mark = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     int32_t* distinct = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    twin_group_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!keys || !mark || !distinct || !twin_group_) {
-        std::free(keys);
-        std::free(mark);
-        std::free(distinct);
-        std::free(twin_group_);
-        twin_group_ = nullptr;
-        return false;
-    }
+    int32_t* group_of = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    struct Release {
+        void* a;
+        void* b;
+        void* c;
+        void* d;
+        ~Release() {
+            std::free(a);
+            std::free(b);
+            std::free(c);
+            std::free(d);
+        }
+    } release{keys, mark, distinct, group_of};
+    if (!keys || !mark || !distinct || !group_of) return false;
     for (int32_t v = 0; v <= n; ++v) {
         mark[v] = 0;
-        twin_group_[v] = 0;
+        group_of[v] = 0;
     }
     int64_t k = 0;
     for (int32_t v = 1; v <= n; ++v) {
-        if (start_[v + 1] - start_[v] < kTwinMinDegree) continue;
+        if (!Dense(v)) continue;
         mark[v] = v;
         uint64_t hash = MixVertex(static_cast<uint64_t>(v));
         int32_t count = 1;
         for (int32_t p = start_[v]; p < start_[v + 1]; ++p) {
             const int32_t w = entry_other_[p];
-            if (mark[w] == v) continue;
+            if (mark[w] == v || !Dense(w)) continue;
             mark[w] = v;
             hash += MixVertex(static_cast<uint64_t>(w));
             ++count;
@@ -303,49 +307,66 @@ bool MatchingWorkspace::GroupTwins() {
     std::sort(keys, keys + candidates);
 
     int32_t groups = 0;
+    int64_t members = 0;
+    int64_t own_entries = 0;
     for (int64_t a = 0; a < candidates;) {
         int64_t b = a + 1;
         while (b < candidates && keys[b].hash == keys[a].hash) ++b;
         if (b - a >= 2) {
-            // Mark the first vertex's closed neighbourhood with a value no vertex uses.
+            // Mark the first vertex's set with a value no vertex uses.
             const int32_t first = keys[a].vertex;
             const int32_t stamp = -first;
             mark[first] = stamp;
-            for (int32_t p = start_[first]; p < start_[first + 1]; ++p) mark[entry_other_[p]] = stamp;
-            const int32_t group = ++groups;
-            twin_group_[first] = group;
-            int32_t members = 1;
-            for (int64_t c = a + 1; c < b; ++c) {
+            for (int32_t p = start_[first]; p < start_[first + 1]; ++p)
+                if (Dense(entry_other_[p])) mark[entry_other_[p]] = stamp;
+            const int32_t group = groups + 1;
+            int32_t size = 0;
+            for (int64_t c = a; c < b; ++c) {
                 const int32_t v = keys[c].vertex;
                 if (distinct[v] != distinct[first] || mark[v] != stamp) continue;
                 bool same = true;
                 for (int32_t p = start_[v]; p < start_[v + 1] && same; ++p)
-                    same = mark[entry_other_[p]] == stamp;
+                    same = !Dense(entry_other_[p]) || mark[entry_other_[p]] == stamp;
                 if (!same) continue;
-                twin_group_[v] = group;
-                ++members;
+                group_of[v] = group;
+                ++size;
             }
-            if (members == 1) {
-                twin_group_[first] = 0;
-                --groups;
+            if (size >= 2) {
+                ++groups;
+                members += size;
+                for (int64_t c = a; c < b; ++c) {
+                    const int32_t v = keys[c].vertex;
+                    if (group_of[v] != group) continue;
+                    for (int32_t p = start_[v]; p < start_[v + 1]; ++p)
+                        own_entries += !Dense(entry_other_[p]);
+                }
+            } else {
+                for (int64_t c = a; c < b; ++c) group_of[keys[c].vertex] = 0;
             }
         }
         a = b;
     }
-    std::free(keys);
-    std::free(mark);
-    std::free(distinct);
-    if (groups == 0) {
-        std::free(twin_group_);
-        twin_group_ = nullptr;
-        return true;
-    }
+    if (groups == 0) return true;
+
+    member_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    member_group_ = AllocateTable<int32_t>(members);
+    member_own_ = AllocateTable<int32_t>(members + 1);
+    own_entry_ = AllocateTable<int32_t>(own_entries);
     group_epoch_ = AllocateTable<int64_t>(static_cast<int64_t>(groups) + 1);
-    if (!group_epoch_) {
-        std::free(twin_group_);
-        twin_group_ = nullptr;
-        return false;
+    if (!member_ || !member_group_ || !member_own_ || !own_entry_ || !group_epoch_) return false;
+    int32_t next_member = 0;
+    int32_t next_own = 0;
+    for (int32_t v = 0; v <= n; ++v) {
+        member_[v] = 0;
+        if (v == 0 || group_of[v] == 0) continue;
+        member_[v] = next_member + 1;
+        member_group_[next_member] = group_of[v];
+        member_own_[next_member] = next_own;
+        for (int32_t p = start_[v]; p < start_[v + 1]; ++p)
+            if (!Dense(entry_other_[p])) own_entry_[next_own++] = p;
+        ++next_member;
     }
+    member_own_[next_member] = next_own;
     for (int32_t g = 0; g <= groups; ++g) group_epoch_[g] = -1;
     return true;
 }
@@ -375,39 +396,49 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
                 break;
             }
         }
-        if (ScanIsPassive(x)) continue;
-        bool passive = true;
-        for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p) {
+        // One entry of x's list, as the procedure takes it; false ends the scan.
+        auto take_entry = [&](int32_t p) {
             const int32_t y = entry_other_[p];
             if (state_[y].mate == 0 && y != root) {
                 state_[y].mate = x;
                 end_of_search = Rematch(x, y) ? SearchEnd::Augmented : SearchEnd::Broken;
-                break;
+                return false;
             }
             if (state_[y].search_label >= 0) {
                 if (from_x < 0) from_x = FirstNonouter(x);
                 const int32_t from_y = FirstNonouter(y);
-                if (from_x == from_y) continue;
-                passive = false;
+                if (from_x == from_y) return true;
                 ++epoch_;
                 if (!LabelByEdge(p, from_x, from_y, &from_x)) {
                     end_of_search = SearchEnd::Broken;
-                    break;
+                    return false;
                 }
-                continue;
+                return true;
             }
             const int32_t v = state_[y].mate;
             if (state_[v].search_label < 0) {
-                passive = false;
                 state_[v].search_label = x;
                 first_nonouter_[v] = y;
                 if (!Enqueue(v)) {
                     end_of_search = SearchEnd::Broken;
-                    break;
+                    return false;
                 }
             }
+            return true;
+        };
+        const int32_t member = member_ != nullptr ? member_[x] - 1 : -1;
+        if (member >= 0 && group_epoch_[member_group_[member]] == epoch_) {
+            for (int32_t q = member_own_[member], end = member_own_[member + 1]; q < end; ++q)
+                if (!take_entry(own_entry_[q])) break;
+        } else {
+            for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p)
+                if (!take_entry(p)) break;
         }
-        if (passive && end_of_search == SearchEnd::Failed) NoteScanWasPassive(x);
+        // A scan that ran to its end leaves every entry without effect: an entry that labelled
+        // through its edge leaves both ends with the join vertex, one that labelled a mate
+        // leaves its vertex inner, and later labellings of the same scan keep both states.
+        if (member >= 0 && end_of_search == SearchEnd::Failed)
+            group_epoch_[member_group_[member]] = epoch_;
     }
     for (int32_t q = 1; q <= queue_tail_; ++q) state_[outer_queue_[q]].search_label = -1;
     for (int32_t t = 0; t < touched_count_; ++t) state_[touched_[t]].search_label = -1;
@@ -530,7 +561,10 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(mate_);
     std::free(component_);
     std::free(free_left_);
-    std::free(twin_group_);
+    std::free(member_);
+    std::free(member_group_);
+    std::free(member_own_);
+    std::free(own_entry_);
     std::free(group_epoch_);
     start_ = nullptr;
     entry_other_ = nullptr;
@@ -545,7 +579,10 @@ void MatchingWorkspace::ReleaseWorkspace() {
     mate_ = nullptr;
     component_ = nullptr;
     free_left_ = nullptr;
-    twin_group_ = nullptr;
+    member_ = nullptr;
+    member_group_ = nullptr;
+    member_own_ = nullptr;
+    own_entry_ = nullptr;
     group_epoch_ = nullptr;
     epoch_ = 0;
 }
