@@ -67,6 +67,8 @@ public:
     // A stopped search leaves the mate table as it was.
     SearchEnd Search(int32_t root, const volatile int* stop);
     bool Unmatched(int32_t v) const { return state_[v].mate == 0; }
+    // A search from an isolated vertex ends at once without a change.
+    bool Isolated(int32_t v) const { return start_[v] == start_[v + 1]; }
     int32_t VertexCountOf() const { return vertex_count_; }
     MateTable TakeMates();
     void ReleaseWorkspace();
@@ -690,11 +692,21 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
     MatchingFault outcome = workspace.BuildIncidence(edges);
     if (outcome == MatchingFault::None) {
         workspace.GreedyMatch();
-        workspace.CountFreeByComponent();
-        if (!workspace.GroupTwins()) outcome = MatchingFault::OutOfMemory;
         using SearchEnd = MatchingWorkspace::SearchEnd;
+        // The component counts and twin groups wait for the first search that has work: after
+        // a greedy pass that leaves only isolated vertices free they would be wasted.
+        bool prepared = false;
         for (int32_t i = 1; outcome == MatchingFault::None && i <= workspace.VertexCountOf(); ++i) {
-            if (!workspace.Unmatched(i) || workspace.SearchCanOnlyFail(i)) continue;
+            if (!workspace.Unmatched(i) || workspace.Isolated(i)) continue;
+            if (!prepared) {
+                prepared = true;
+                workspace.CountFreeByComponent();
+                if (!workspace.GroupTwins()) {
+                    outcome = MatchingFault::OutOfMemory;
+                    break;
+                }
+            }
+            if (workspace.SearchCanOnlyFail(i)) continue;
             const SearchEnd end = workspace.Search(i, stop);
             if (end == SearchEnd::Stopped || end == SearchEnd::Broken) {
                 outcome = end == SearchEnd::Stopped ? MatchingFault::Stopped
