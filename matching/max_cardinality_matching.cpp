@@ -57,8 +57,10 @@ public:
     void CountFreeByComponent();
     // Groups the dense vertices (degree kTwinMinDegree or more) by the dense part of their
     // closed neighbourhood, and lists for each member the entries of its list that lead to
-    // vertices that are not dense. False when the tables cannot be had.
-    bool GroupTwins();
+    // vertices that are not dense. Without memory for the tables the searches run without
+    // groups, to the same result.
+    void GroupTwins();
+    void ReleaseTwinGroups();
     // True when root is the only free vertex of its component whose search has not failed:
     // an augmenting path from it would have to end at another such vertex, so its search can
     // only fail and is passed over. Counts the root as failed.
@@ -264,11 +266,11 @@ uint64_t MixVertex(uint64_t v) {  // splitmix64's finaliser
 // Candidates are hashed by the dense part of their closed neighbourhood (parallel entries
 // counted once), sorted, and every member of a run of equal hashes is compared with the run's
 // first vertex, so a group holds only vertices whose sets are equal whatever the hash does.
-bool MatchingWorkspace::GroupTwins() {
+void MatchingWorkspace::GroupTwins() {
     const int32_t n = vertex_count_;
     int64_t candidates = 0;
     for (int32_t v = 1; v <= n; ++v) candidates += Dense(v);
-    if (candidates < 2) return true;
+    if (candidates < 2) return;
     TwinKey* keys = AllocateTable<TwinKey>(candidates);
     int32_t* mark = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     int32_t* distinct = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
@@ -285,7 +287,7 @@ bool MatchingWorkspace::GroupTwins() {
             std::free(d);
         }
     } release{keys, mark, distinct, group_of};
-    if (!keys || !mark || !distinct || !group_of) return false;
+    if (!keys || !mark || !distinct || !group_of) return;
     for (int32_t v = 0; v <= n; ++v) {
         mark[v] = 0;
         group_of[v] = 0;
@@ -348,14 +350,17 @@ bool MatchingWorkspace::GroupTwins() {
         }
         a = b;
     }
-    if (groups == 0) return true;
+    if (groups == 0) return;
 
     member_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     member_group_ = AllocateTable<int32_t>(members);
     member_own_ = AllocateTable<int32_t>(members + 1);
     own_entry_ = AllocateTable<int32_t>(own_entries);
     group_epoch_ = AllocateTable<int64_t>(static_cast<int64_t>(groups) + 1);
-    if (!member_ || !member_group_ || !member_own_ || !own_entry_ || !group_epoch_) return false;
+    if (!member_ || !member_group_ || !member_own_ || !own_entry_ || !group_epoch_) {
+        ReleaseTwinGroups();
+        return;
+    }
     int32_t next_member = 0;
     int32_t next_own = 0;
     for (int32_t v = 0; v <= n; ++v) {
@@ -370,7 +375,19 @@ bool MatchingWorkspace::GroupTwins() {
     }
     member_own_[next_member] = next_own;
     for (int32_t g = 0; g <= groups; ++g) group_epoch_[g] = -1;
-    return true;
+}
+
+void MatchingWorkspace::ReleaseTwinGroups() {
+    std::free(member_);
+    std::free(member_group_);
+    std::free(member_own_);
+    std::free(own_entry_);
+    std::free(group_epoch_);
+    member_ = nullptr;
+    member_group_ = nullptr;
+    member_own_ = nullptr;
+    own_entry_ = nullptr;
+    group_epoch_ = nullptr;
 }
 
 bool MatchingWorkspace::SearchCanOnlyFail(int32_t root) {
@@ -563,11 +580,7 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(mate_);
     std::free(component_);
     std::free(free_left_);
-    std::free(member_);
-    std::free(member_group_);
-    std::free(member_own_);
-    std::free(own_entry_);
-    std::free(group_epoch_);
+    ReleaseTwinGroups();
     start_ = nullptr;
     entry_other_ = nullptr;
     entry_label_ = nullptr;
@@ -581,11 +594,6 @@ void MatchingWorkspace::ReleaseWorkspace() {
     mate_ = nullptr;
     component_ = nullptr;
     free_left_ = nullptr;
-    member_ = nullptr;
-    member_group_ = nullptr;
-    member_own_ = nullptr;
-    own_entry_ = nullptr;
-    group_epoch_ = nullptr;
     epoch_ = 0;
 }
 
@@ -701,10 +709,7 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
             if (!prepared) {
                 prepared = true;
                 workspace.CountFreeByComponent();
-                if (!workspace.GroupTwins()) {
-                    outcome = MatchingFault::OutOfMemory;
-                    break;
-                }
+                workspace.GroupTwins();
             }
             if (workspace.SearchCanOnlyFail(i)) continue;
             const SearchEnd end = workspace.Search(i, stop);
