@@ -262,6 +262,9 @@ TEST_F(TalviskGateway, UncopyableNameWarnsAndReadsStandardInput) {
 TEST_F(TalviskGateway, PendingInterruptStopsTheMatchingAndTheNextCallWorks) {
     Write("g.txt", kPendantTriangle);  // greedy leaves 2 and 4 free: one search must run
     Write("output.txt", "from an earlier call\n");
+    struct LowerAtEnd {
+        ~LowerAtEnd() { testhost::setInterrupt(false); }
+    } lower_at_end;  // a failed assertion must not leave later tests interrupted
     testhost::setInterrupt(true);
     CallResult stopped = Run("g.txt", 4);
     testhost::setInterrupt(false);
@@ -269,6 +272,16 @@ TEST_F(TalviskGateway, PendingInterruptStopsTheMatchingAndTheNextCallWorks) {
     EXPECT_TRUE(stopped.clean());
     EXPECT_TRUE(stopped.warnings().empty());
     EXPECT_EQ(testhost::values(stopped.outputs[0].get()), std::vector<double>({0, 0, 0, 0}));
+    EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
+    // Stopped call after stopped call holds nothing (the sanitizer build also sees the heap).
+    testhost::setInterrupt(true);
+    for (int k = 0; k < 2000; ++k) {
+        CallResult again = Run("g.txt", 4);
+        ASSERT_FALSE(again.ended_by_error) << "call " << k;
+        ASSERT_TRUE(again.clean()) << "call " << k;
+        ASSERT_EQ(again.frees, again.callocs) << "call " << k;
+    }
+    testhost::setInterrupt(false);
     EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
 
     CallResult next = Run("g.txt", 4);
