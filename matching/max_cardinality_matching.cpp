@@ -102,7 +102,9 @@ private:
 
     int32_t vertex_count_ = 0;
     int32_t top_label_ = 0;  // highest edge label given out
-    int32_t* edge_ends_ = nullptr;
+    // The caller's edge sequence, borrowed for the run: edge label L is edge (L - n - 2) / 2,
+    // so its lower end is slot L - n - 2 and its higher end slot L - n - 1.
+    const int32_t* ends_ = nullptr;
     int32_t* start_ = nullptr;
     int32_t* entry_other_ = nullptr;
     int32_t* entry_label_ = nullptr;
@@ -145,7 +147,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     if (static_cast<int64_t>(n) + 2 * count + 1 > INT32_MAX) return MatchingFault::BadGraph;
     vertex_count_ = n;
 
-    edge_ends_ = AllocateTable<int32_t>(n + 2 * count + 1);
+    ends_ = edges.ends;
     start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
     entry_other_ = AllocateTable<int32_t>(2 * count);
     entry_label_ = AllocateTable<int32_t>(2 * count);
@@ -156,7 +158,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!edge_ends_ || !start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ ||
+    if (!start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ ||
         !outer_queue_ || !touched_ || !mate_ || !component_ || !free_left_)
         return MatchingFault::OutOfMemory;
 
@@ -167,8 +169,6 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
         const int32_t i = edges.ends[2 * e];
         const int32_t k = edges.ends[2 * e + 1];
         if (i < 1 || k <= i || k > n) return MatchingFault::BadGraph;
-        edge_ends_[label - 1] = i;
-        edge_ends_[label] = k;
         ++start_[i];
         ++start_[k];
         label += 2;
@@ -184,8 +184,8 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     }
     start_[n + 1] = running;
     for (int32_t l = n + 2; l <= top_label_; l += 2) {
-        const int32_t i = edge_ends_[l - 1];
-        const int32_t k = edge_ends_[l];
+        const int32_t i = ends_[l - n - 2];
+        const int32_t k = ends_[l - n - 1];
         const int32_t at_i = --start_[i];
         entry_other_[at_i] = k;
         entry_label_[at_i] = l;
@@ -537,9 +537,10 @@ bool MatchingWorkspace::Rematch(int32_t v, int32_t w) {
                 w = t;
                 continue;
             }
-            if (label <= vertex_count_ || label > top_label_) return false;
-            const int32_t a = edge_ends_[label];
-            const int32_t b = edge_ends_[label - 1];
+            if (label <= vertex_count_ + 1 || label > top_label_ || (label - vertex_count_) % 2 != 0)
+                return false;
+            const int32_t a = ends_[label - vertex_count_ - 1];
+            const int32_t b = ends_[label - vertex_count_ - 2];
             if (pending_count == pending_capacity_) {
                 const int64_t grown = pending_capacity_ < 64 ? 64 : 2 * pending_capacity_;
                 if (static_cast<uint64_t>(grown) > SIZE_MAX / sizeof(RematchCall)) return false;
@@ -571,7 +572,6 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(start_);
     std::free(entry_other_);
     std::free(entry_label_);
-    std::free(edge_ends_);
     std::free(first_nonouter_);
     std::free(state_);
     std::free(outer_queue_);
@@ -584,7 +584,7 @@ void MatchingWorkspace::ReleaseWorkspace() {
     start_ = nullptr;
     entry_other_ = nullptr;
     entry_label_ = nullptr;
-    edge_ends_ = nullptr;
+    ends_ = nullptr;
     first_nonouter_ = nullptr;
     state_ = nullptr;
     outer_queue_ = nullptr;

@@ -35,7 +35,7 @@ using MateTable = std::unique_ptr<int32_t[], MateDeleter>;
 MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault = nullptr,
                                  const volatile int* stop = nullptr);
 // The same table from g's edge sequence (see EdgesFromGraph); a sequence that breaks its own
-// rules is BadGraph.
+// rules is BadGraph. The run reads edges.ends in place as its table of edge ends (no copy).
 MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault = nullptr,
                                  const volatile int* stop = nullptr);
 
