@@ -116,7 +116,7 @@ private:
     int32_t touched_count_ = 0;
     RematchCall* pending_ = nullptr;  // Rematch's explicit stack
     int64_t pending_capacity_ = 0;
-    int32_t* mate_ = nullptr;  // the table handed to the caller
+    int32_t* mate_ = nullptr;       // the table handed to the caller
     int32_t* component_ = nullptr;  // a vertex's component, named by its lowest vertex
     int32_t* free_left_ = nullptr;  // per component: free vertices whose search has not failed
     int32_t poll_countdown_ = 0;
@@ -127,14 +127,13 @@ private:
     // vertex leaves either state, nor does a class of outer vertices part, but by a labelling
     // through an edge; and another member, itself in S and outer when scanned, has f too.
     // Until the next such labelling, a member's scan needs only its entries outside S.
-    int32_t* member_ = nullptr;          // per vertex: 1 + its member number, 0 for none
-    int32_t* member_group_ = nullptr;    // per member: its group
-    int32_t* member_own_ = nullptr;      // per member: start of its entries outside S
-    int32_t* own_entry_ = nullptr;       // those entries (slots of the lists), member by member
-    int64_t* group_epoch_ = nullptr;     // per group: epoch_ at the end of a member's scan
-    int64_t epoch_ = 0;  // grows at every search and every labelling through an edge
+    int32_t* member_ = nullptr;        // per vertex: 1 + its member number, 0 for none
+    int32_t* member_group_ = nullptr;  // per member: its group
+    int32_t* member_own_ = nullptr;    // per member: start of its entries outside S
+    int32_t* own_entry_ = nullptr;     // those entries (slots of the lists), member by member
+    int64_t* group_epoch_ = nullptr;   // per group: epoch_ at the end of a member's scan
+    int64_t epoch_ = 0;                // grows at every search and every labelling through an edge
 };
-
 
 // Entries scanned between two looks at the stop flag (tested before each vertex's scan, which
 // is at most one list long): microseconds of work.
@@ -158,8 +157,8 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ ||
-        !outer_queue_ || !touched_ || !mate_ || !component_ || !free_left_)
+    if (!start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ || !outer_queue_ ||
+        !touched_ || !mate_ || !component_ || !free_left_)
         return MatchingFault::OutOfMemory;
 
     // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
@@ -537,7 +536,8 @@ bool MatchingWorkspace::Rematch(int32_t v, int32_t w) {
                 w = t;
                 continue;
             }
-            if (label <= vertex_count_ + 1 || label > top_label_ || (label - vertex_count_) % 2 != 0)
+            if (label <= vertex_count_ + 1 || label > top_label_ ||
+                (label - vertex_count_) % 2 != 0)
                 return false;
             const int32_t a = ends_[label - vertex_count_ - 1];
             const int32_t b = ends_[label - vertex_count_ - 2];
@@ -714,8 +714,8 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
             if (workspace.SearchCanOnlyFail(i)) continue;
             const SearchEnd end = workspace.Search(i, stop);
             if (end == SearchEnd::Stopped || end == SearchEnd::Broken) {
-                outcome = end == SearchEnd::Stopped ? MatchingFault::Stopped
-                                                    : MatchingFault::Internal;
+                outcome =
+                    end == SearchEnd::Stopped ? MatchingFault::Stopped : MatchingFault::Internal;
                 break;
             }
         }
@@ -727,8 +727,7 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
     return mates;
 }
 
-MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault,
-                                 const volatile int* stop) {
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault, const volatile int* stop) {
     MatchingEdges edges;
     const MatchingFault read = EdgesFromGraph(g, &edges);
     if (read != MatchingFault::None) {

@@ -295,7 +295,8 @@ RandomGraph Cliques(Rng& rng) {
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());
         for (size_t a = 0; a < members.size(); ++a)
-            for (size_t b = a + 1; b < members.size(); ++b) edges.push_back({members[a], members[b]});
+            for (size_t b = a + 1; b < members.size(); ++b)
+                edges.push_back({members[a], members[b]});
     }
     const int32_t tails = Uniform(rng, 0, 2 * n);
     for (int32_t t = 0; t < tails; ++t) {
