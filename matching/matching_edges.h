@@ -31,6 +31,7 @@ enum class MatchingFault {
     BadGraph,     // null, a negative n, a half-edge naming a vertex above n, a list shorter
                   // than its degree, or more labels than 32-bit integers hold
     Internal,     // the searches' own bookkeeping broke; reported instead of running past a table
+    Stopped,      // the caller's stop flag was raised
 };
 
 // The edge sequence of g into *out (emptied first). g is only read; on a fault *out is empty.

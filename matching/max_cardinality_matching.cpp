@@ -1,5 +1,6 @@
 #include "matching/max_cardinality_matching.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,10 @@ struct VertexState {
     int32_t mate;
     int32_t search_label;  // -1 non-outer; 0 root; 1..n vertex label; > n edge label; < -1 flag
 };
+
+// Only vertices of this degree and more are dense: a passed-over entry saves little, and the
+// twin groups cost a pass over the lists of the dense vertices.
+constexpr int32_t kTwinMinDegree = 16;
 
 struct RematchCall {
     int32_t v;
@@ -44,18 +49,38 @@ public:
     MatchingWorkspace& operator=(const MatchingWorkspace&) = delete;
     ~MatchingWorkspace() { ReleaseWorkspace(); }
 
+    enum class SearchEnd { Augmented, Failed, Stopped, Broken };
+
     MatchingFault BuildIncidence(const MatchingEdges& edges);
     void GreedyMatch();
-    // One search from root; false when the bookkeeping broke (never expected).
-    bool Search(int32_t root);
+    // Numbers the connected components and counts the free vertices of each.
+    void CountFreeByComponent();
+    // Groups the dense vertices (degree kTwinMinDegree or more) by the dense part of their
+    // closed neighbourhood, and lists for each member the entries of its list that lead to
+    // vertices that are not dense. Without memory for the tables the searches run without
+    // groups, to the same result.
+    void GroupTwins();
+    void ReleaseTwinGroups();
+    // True when root is the only free vertex of its component whose search has not failed:
+    // an augmenting path from it would have to end at another such vertex, so its search can
+    // only fail and is passed over. Counts the root as failed.
+    bool SearchCanOnlyFail(int32_t root);
+    // One search from root. stop, when given, is polled every few thousand entries scanned.
+    // A stopped search leaves the mate table as it was.
+    SearchEnd Search(int32_t root, const volatile int* stop);
     bool Unmatched(int32_t v) const { return state_[v].mate == 0; }
+    // A search from an isolated vertex ends at once without a change.
+    bool Isolated(int32_t v) const { return start_[v] == start_[v + 1]; }
     int32_t VertexCountOf() const { return vertex_count_; }
     MateTable TakeMates();
     void ReleaseWorkspace();
 
 private:
     bool Rematch(int32_t v, int32_t w);
-    bool LabelByEdge(int32_t x, int32_t y, int32_t entry);
+    // Labels through the entry of x's list that leads to outer y, given that their first
+    // non-outer vertices from_x and from_y differ; *join receives the join vertex, which is
+    // then x's first non-outer vertex.
+    bool LabelByEdge(int32_t entry, int32_t from_x, int32_t from_y, int32_t* join);
     bool LabelPath(int32_t v, int32_t label, int32_t join);
     int32_t FirstNonouter(int32_t u);
     // The label of the edge under scan, given its slot in x's list. The procedure looks up the
@@ -73,10 +98,13 @@ private:
         return true;
     }
     bool IsVertexLabel(int32_t label) const { return label >= 0 && label <= vertex_count_; }
+    bool Dense(int32_t v) const { return start_[v + 1] - start_[v] >= kTwinMinDegree; }
 
     int32_t vertex_count_ = 0;
     int32_t top_label_ = 0;  // highest edge label given out
-    int32_t* edge_ends_ = nullptr;
+    // The caller's edge sequence, borrowed for the run: edge label L is edge (L - n - 2) / 2,
+    // so its lower end is slot L - n - 2 and its higher end slot L - n - 1.
+    const int32_t* ends_ = nullptr;
     int32_t* start_ = nullptr;
     int32_t* entry_other_ = nullptr;
     int32_t* entry_label_ = nullptr;
@@ -88,8 +116,28 @@ private:
     int32_t touched_count_ = 0;
     RematchCall* pending_ = nullptr;  // Rematch's explicit stack
     int64_t pending_capacity_ = 0;
-    int32_t* mate_ = nullptr;  // the table handed to the caller
+    int32_t* mate_ = nullptr;       // the table handed to the caller
+    int32_t* component_ = nullptr;  // a vertex's component, named by its lowest vertex
+    int32_t* free_left_ = nullptr;  // per component: free vertices whose search has not failed
+    int32_t poll_countdown_ = 0;
+    // Twin groups. Two dense vertices are in one group when the dense vertices of their
+    // closed neighbourhoods are the same set S; S then lies in the list of every member. Once
+    // a member's scan has ended, every entry of its list is without effect (see Search), so
+    // each neighbour in S is inner or outer with the member's first non-outer vertex f. No
+    // vertex leaves either state, nor does a class of outer vertices part, but by a labelling
+    // through an edge; and another member, itself in S and outer when scanned, has f too.
+    // Until the next such labelling, a member's scan needs only its entries outside S.
+    int32_t* member_ = nullptr;        // per vertex: 1 + its member number, 0 for none
+    int32_t* member_group_ = nullptr;  // per member: its group
+    int32_t* member_own_ = nullptr;    // per member: start of its entries outside S
+    int32_t* own_entry_ = nullptr;     // those entries (slots of the lists), member by member
+    int64_t* group_epoch_ = nullptr;   // per group: epoch_ at the end of a member's scan
+    int64_t epoch_ = 0;                // grows at every search and every labelling through an edge
 };
+
+// Entries scanned between two looks at the stop flag (tested before each vertex's scan, which
+// is at most one list long): microseconds of work.
+constexpr int32_t kStopPollEntries = 4096;
 
 MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     const int32_t n = edges.vertex_count;
@@ -98,7 +146,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     if (static_cast<int64_t>(n) + 2 * count + 1 > INT32_MAX) return MatchingFault::BadGraph;
     vertex_count_ = n;
 
-    edge_ends_ = AllocateTable<int32_t>(n + 2 * count + 1);
+    ends_ = edges.ends;
     start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
     entry_other_ = AllocateTable<int32_t>(2 * count);
     entry_label_ = AllocateTable<int32_t>(2 * count);
@@ -107,8 +155,10 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!edge_ends_ || !start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ ||
-        !outer_queue_ || !touched_ || !mate_)
+    component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ || !outer_queue_ ||
+        !touched_ || !mate_ || !component_ || !free_left_)
         return MatchingFault::OutOfMemory;
 
     // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
@@ -118,8 +168,6 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
         const int32_t i = edges.ends[2 * e];
         const int32_t k = edges.ends[2 * e + 1];
         if (i < 1 || k <= i || k > n) return MatchingFault::BadGraph;
-        edge_ends_[label - 1] = i;
-        edge_ends_[label] = k;
         ++start_[i];
         ++start_[k];
         label += 2;
@@ -135,8 +183,8 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     }
     start_[n + 1] = running;
     for (int32_t l = n + 2; l <= top_label_; l += 2) {
-        const int32_t i = edge_ends_[l - 1];
-        const int32_t k = edge_ends_[l];
+        const int32_t i = ends_[l - n - 2];
+        const int32_t k = ends_[l - n - 1];
         const int32_t at_i = --start_[i];
         entry_other_[at_i] = k;
         entry_label_[at_i] = l;
@@ -151,6 +199,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
     }
     queue_tail_ = 0;
     touched_count_ = 0;
+    poll_countdown_ = 0;  // a flag raised before the call stops the first search
     return MatchingFault::None;
 }
 
@@ -168,43 +217,255 @@ void MatchingWorkspace::GreedyMatch() {
     }
 }
 
-bool MatchingWorkspace::Search(int32_t root) {
-    bool ok = Enqueue(root);
+// Breadth-first over the flat lists, the queue table serving as the queue (no search runs yet).
+void MatchingWorkspace::CountFreeByComponent() {
+    const int32_t n = vertex_count_;
+    for (int32_t v = 0; v <= n; ++v) {
+        component_[v] = 0;
+        free_left_[v] = 0;
+    }
+    for (int32_t s = 1; s <= n; ++s) {
+        if (component_[s] != 0) continue;
+        component_[s] = s;
+        int32_t head = 0;
+        int32_t tail = 0;
+        outer_queue_[tail++] = s;
+        while (head < tail) {
+            const int32_t u = outer_queue_[head++];
+            if (state_[u].mate == 0) ++free_left_[s];
+            for (int32_t p = start_[u], end = start_[u + 1]; p < end; ++p) {
+                const int32_t w = entry_other_[p];
+                if (component_[w] != 0) continue;
+                component_[w] = s;
+                outer_queue_[tail++] = w;
+            }
+        }
+    }
+}
+
+namespace {
+
+struct TwinKey {
+    uint64_t hash;
+    int32_t vertex;
+    bool operator<(const TwinKey& other) const {
+        return hash != other.hash ? hash < other.hash : vertex < other.vertex;
+    }
+};
+
+uint64_t MixVertex(uint64_t v) {  // splitmix64's finaliser
+    v += 0x9e3779b97f4a7c15ull;
+    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
+    v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
+    return v ^ (v >> 31);
+}
+
+}  // namespace
+
+// Candidates are hashed by the dense part of their closed neighbourhood (parallel entries
+// counted once), sorted, and every member of a run of equal hashes is compared with the run's
+// first vertex, so a group holds only vertices whose sets are equal whatever the hash does.
+void MatchingWorkspace::GroupTwins() {
+    const int32_t n = vertex_count_;
+    int64_t candidates = 0;
+    for (int32_t v = 1; v <= n; ++v) candidates += Dense(v);
+    if (candidates < 2) return;
+    TwinKey* keys = AllocateTable<TwinKey>(candidates);
+    int32_t* mark = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    int32_t* distinct = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    int32_t* group_of = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    struct Release {
+        void* a;
+        void* b;
+        void* c;
+        void* d;
+        ~Release() {
+            std::free(a);
+            std::free(b);
+            std::free(c);
+            std::free(d);
+        }
+    } release{keys, mark, distinct, group_of};
+    if (!keys || !mark || !distinct || !group_of) return;
+    for (int32_t v = 0; v <= n; ++v) {
+        mark[v] = 0;
+        group_of[v] = 0;
+    }
+    int64_t k = 0;
+    for (int32_t v = 1; v <= n; ++v) {
+        if (!Dense(v)) continue;
+        mark[v] = v;
+        uint64_t hash = MixVertex(static_cast<uint64_t>(v));
+        int32_t count = 1;
+        for (int32_t p = start_[v]; p < start_[v + 1]; ++p) {
+            const int32_t w = entry_other_[p];
+            if (mark[w] == v || !Dense(w)) continue;
+            mark[w] = v;
+            hash += MixVertex(static_cast<uint64_t>(w));
+            ++count;
+        }
+        distinct[v] = count;
+        keys[k++] = TwinKey{hash, v};
+    }
+    std::sort(keys, keys + candidates);
+
+    int32_t groups = 0;
+    int64_t members = 0;
+    int64_t own_entries = 0;
+    for (int64_t a = 0; a < candidates;) {
+        int64_t b = a + 1;
+        while (b < candidates && keys[b].hash == keys[a].hash) ++b;
+        if (b - a >= 2) {
+            // Mark the first vertex's set with a value no vertex uses.
+            const int32_t first = keys[a].vertex;
+            const int32_t stamp = -first;
+            mark[first] = stamp;
+            for (int32_t p = start_[first]; p < start_[first + 1]; ++p)
+                if (Dense(entry_other_[p])) mark[entry_other_[p]] = stamp;
+            const int32_t group = groups + 1;
+            int32_t size = 0;
+            for (int64_t c = a; c < b; ++c) {
+                const int32_t v = keys[c].vertex;
+                if (distinct[v] != distinct[first] || mark[v] != stamp) continue;
+                bool same = true;
+                for (int32_t p = start_[v]; p < start_[v + 1] && same; ++p)
+                    same = !Dense(entry_other_[p]) || mark[entry_other_[p]] == stamp;
+                if (!same) continue;
+                group_of[v] = group;
+                ++size;
+            }
+            if (size >= 2) {
+                ++groups;
+                members += size;
+                for (int64_t c = a; c < b; ++c) {
+                    const int32_t v = keys[c].vertex;
+                    if (group_of[v] != group) continue;
+                    for (int32_t p = start_[v]; p < start_[v + 1]; ++p)
+                        own_entries += !Dense(entry_other_[p]);
+                }
+            } else {
+                for (int64_t c = a; c < b; ++c) group_of[keys[c].vertex] = 0;
+            }
+        }
+        a = b;
+    }
+    if (groups == 0) return;
+
+    member_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    member_group_ = AllocateTable<int32_t>(members);
+    member_own_ = AllocateTable<int32_t>(members + 1);
+    own_entry_ = AllocateTable<int32_t>(own_entries);
+    group_epoch_ = AllocateTable<int64_t>(static_cast<int64_t>(groups) + 1);
+    if (!member_ || !member_group_ || !member_own_ || !own_entry_ || !group_epoch_) {
+        ReleaseTwinGroups();
+        return;
+    }
+    int32_t next_member = 0;
+    int32_t next_own = 0;
+    for (int32_t v = 0; v <= n; ++v) {
+        member_[v] = 0;
+        if (v == 0 || group_of[v] == 0) continue;
+        member_[v] = next_member + 1;
+        member_group_[next_member] = group_of[v];
+        member_own_[next_member] = next_own;
+        for (int32_t p = start_[v]; p < start_[v + 1]; ++p)
+            if (!Dense(entry_other_[p])) own_entry_[next_own++] = p;
+        ++next_member;
+    }
+    member_own_[next_member] = next_own;
+    for (int32_t g = 0; g <= groups; ++g) group_epoch_[g] = -1;
+}
+
+void MatchingWorkspace::ReleaseTwinGroups() {
+    std::free(member_);
+    std::free(member_group_);
+    std::free(member_own_);
+    std::free(own_entry_);
+    std::free(group_epoch_);
+    member_ = nullptr;
+    member_group_ = nullptr;
+    member_own_ = nullptr;
+    own_entry_ = nullptr;
+    group_epoch_ = nullptr;
+}
+
+bool MatchingWorkspace::SearchCanOnlyFail(int32_t root) {
+    int32_t& left = free_left_[component_[root]];
+    if (left > 1) return false;
+    --left;
+    return true;
+}
+
+MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volatile int* stop) {
+    SearchEnd end_of_search = Enqueue(root) ? SearchEnd::Failed : SearchEnd::Broken;
     state_[root].search_label = 0;
+    ++epoch_;
     int32_t queue_head = 0;
-    while (ok && queue_head != queue_tail_) {
+    while (end_of_search == SearchEnd::Failed && queue_head != queue_tail_) {
         const int32_t x = outer_queue_[++queue_head];
-        for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p) {
+        // x's first non-outer vertex changes only when a labelling through one of x's own
+        // edges turns it outer, and then it is that labelling's join vertex.
+        int32_t from_x = -1;  // not looked up yet
+        poll_countdown_ -= 1 + (start_[x + 1] - start_[x]);
+        if (poll_countdown_ <= 0) {
+            poll_countdown_ = kStopPollEntries;
+            if (stop != nullptr && *stop != 0) {
+                end_of_search = SearchEnd::Stopped;
+                break;
+            }
+        }
+        // One entry of x's list, as the procedure takes it; false ends the scan.
+        auto take_entry = [&](int32_t p) {
             const int32_t y = entry_other_[p];
             if (state_[y].mate == 0 && y != root) {
                 state_[y].mate = x;
-                ok = Rematch(x, y);
-                queue_head = queue_tail_;
-                break;
+                end_of_search = Rematch(x, y) ? SearchEnd::Augmented : SearchEnd::Broken;
+                return false;
             }
             if (state_[y].search_label >= 0) {
-                if (!LabelByEdge(x, y, p)) {
-                    ok = false;
-                    break;
+                if (from_x < 0) from_x = FirstNonouter(x);
+                const int32_t from_y = FirstNonouter(y);
+                if (from_x == from_y) return true;
+                ++epoch_;
+                if (!LabelByEdge(p, from_x, from_y, &from_x)) {
+                    end_of_search = SearchEnd::Broken;
+                    return false;
                 }
-                continue;
+                return true;
             }
             const int32_t v = state_[y].mate;
             if (state_[v].search_label < 0) {
                 state_[v].search_label = x;
                 first_nonouter_[v] = y;
                 if (!Enqueue(v)) {
-                    ok = false;
-                    break;
+                    end_of_search = SearchEnd::Broken;
+                    return false;
                 }
             }
+            return true;
+        };
+        const int32_t member = member_ != nullptr ? member_[x] - 1 : -1;
+        if (member >= 0 && group_epoch_[member_group_[member]] == epoch_) {
+            for (int32_t q = member_own_[member], end = member_own_[member + 1]; q < end; ++q)
+                if (!take_entry(own_entry_[q])) break;
+        } else {
+            for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p)
+                if (!take_entry(p)) break;
         }
+        // A scan that ran to its end leaves every entry without effect: an entry that labelled
+        // through its edge leaves both ends with the join vertex, one that labelled a mate
+        // leaves its vertex inner, and later labellings of the same scan keep both states.
+        if (member >= 0 && end_of_search == SearchEnd::Failed)
+            group_epoch_[member_group_[member]] = epoch_;
     }
     for (int32_t q = 1; q <= queue_tail_; ++q) state_[outer_queue_[q]].search_label = -1;
     for (int32_t t = 0; t < touched_count_; ++t) state_[touched_[t]].search_label = -1;
     queue_tail_ = 0;
     touched_count_ = 0;
-    return ok;
+    if (end_of_search != SearchEnd::Augmented && end_of_search != SearchEnd::Failed)
+        return end_of_search;
+    free_left_[component_[root]] -= end_of_search == SearchEnd::Augmented ? 2 : 1;
+    return end_of_search;
 }
 
 // The value first_nonouter[u] holds once every labelling so far has had its final pass over
@@ -224,11 +485,10 @@ int32_t MatchingWorkspace::FirstNonouter(int32_t u) {
     return target;
 }
 
-// entry: the slot of x's list under scan. Its label is read only when labelling can happen.
-bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t entry) {
-    const int32_t from_x = FirstNonouter(x);
-    const int32_t from_y = FirstNonouter(y);
-    if (from_x == from_y) return true;
+// The caller has made the early exit of equal first non-outer vertices, so the edge's label is
+// read only when labelling happens.
+bool MatchingWorkspace::LabelByEdge(int32_t entry, int32_t from_x, int32_t from_y,
+                                    int32_t* join_out) {
     const int32_t label = FindEdgeLabel(entry);
     int32_t r = from_x;
     int32_t s = from_y;
@@ -245,6 +505,7 @@ bool MatchingWorkspace::LabelByEdge(int32_t x, int32_t y, int32_t entry) {
         Flag(r, label);
     }
     const int32_t join = r;
+    *join_out = join;
     return LabelPath(from_x, label, join) && LabelPath(from_y, label, join);
 }
 
@@ -275,9 +536,11 @@ bool MatchingWorkspace::Rematch(int32_t v, int32_t w) {
                 w = t;
                 continue;
             }
-            if (label <= vertex_count_ || label > top_label_) return false;
-            const int32_t a = edge_ends_[label];
-            const int32_t b = edge_ends_[label - 1];
+            if (label <= vertex_count_ + 1 || label > top_label_ ||
+                (label - vertex_count_) % 2 != 0)
+                return false;
+            const int32_t a = ends_[label - vertex_count_ - 1];
+            const int32_t b = ends_[label - vertex_count_ - 2];
             if (pending_count == pending_capacity_) {
                 const int64_t grown = pending_capacity_ < 64 ? 64 : 2 * pending_capacity_;
                 if (static_cast<uint64_t>(grown) > SIZE_MAX / sizeof(RematchCall)) return false;
@@ -309,17 +572,19 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(start_);
     std::free(entry_other_);
     std::free(entry_label_);
-    std::free(edge_ends_);
     std::free(first_nonouter_);
     std::free(state_);
     std::free(outer_queue_);
     std::free(touched_);
     std::free(pending_);
     std::free(mate_);
+    std::free(component_);
+    std::free(free_left_);
+    ReleaseTwinGroups();
     start_ = nullptr;
     entry_other_ = nullptr;
     entry_label_ = nullptr;
-    edge_ends_ = nullptr;
+    ends_ = nullptr;
     first_nonouter_ = nullptr;
     state_ = nullptr;
     outer_queue_ = nullptr;
@@ -327,6 +592,9 @@ void MatchingWorkspace::ReleaseWorkspace() {
     pending_ = nullptr;
     pending_capacity_ = 0;
     mate_ = nullptr;
+    component_ = nullptr;
+    free_left_ = nullptr;
+    epoch_ = 0;
 }
 
 }  // namespace
@@ -426,15 +694,28 @@ MatchingFault EdgesFromGraph(const Vertex* g, MatchingEdges* out) {
     return MatchingFault::None;
 }
 
-MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault) {
+MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault,
+                                 const volatile int* stop) {
     MatchingWorkspace workspace;
     MatchingFault outcome = workspace.BuildIncidence(edges);
     if (outcome == MatchingFault::None) {
         workspace.GreedyMatch();
-        for (int32_t i = 1; i <= workspace.VertexCountOf(); ++i) {
-            if (!workspace.Unmatched(i)) continue;
-            if (!workspace.Search(i)) {
-                outcome = MatchingFault::Internal;
+        using SearchEnd = MatchingWorkspace::SearchEnd;
+        // The component counts and twin groups wait for the first search that has work: after
+        // a greedy pass that leaves only isolated vertices free they would be wasted.
+        bool prepared = false;
+        for (int32_t i = 1; outcome == MatchingFault::None && i <= workspace.VertexCountOf(); ++i) {
+            if (!workspace.Unmatched(i) || workspace.Isolated(i)) continue;
+            if (!prepared) {
+                prepared = true;
+                workspace.CountFreeByComponent();
+                workspace.GroupTwins();
+            }
+            if (workspace.SearchCanOnlyFail(i)) continue;
+            const SearchEnd end = workspace.Search(i, stop);
+            if (end == SearchEnd::Stopped || end == SearchEnd::Broken) {
+                outcome =
+                    end == SearchEnd::Stopped ? MatchingFault::Stopped : MatchingFault::Internal;
                 break;
             }
         }
@@ -446,14 +727,14 @@ MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* faul
     return mates;
 }
 
-MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault) {
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault, const volatile int* stop) {
     MatchingEdges edges;
     const MatchingFault read = EdgesFromGraph(g, &edges);
     if (read != MatchingFault::None) {
         if (fault != nullptr) *fault = read;
         return MateTable();
     }
-    return MaxCardinalityMatching(edges, fault);
+    return MaxCardinalityMatching(edges, fault, stop);
 }
 
 }  // namespace talvisk

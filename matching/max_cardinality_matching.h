@@ -29,11 +29,15 @@ struct MateDeleter {
 using MateTable = std::unique_ptr<int32_t[], MateDeleter>;
 
 // The mate table of g, or null with *fault set (when fault is given). g is only read. Every
-// working table is released before the call returns, whatever the outcome.
-MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault = nullptr);
+// working table is released before the call returns, whatever the outcome. When stop is given
+// and *stop turns nonzero, the searches end within a few thousand edge scans and the call
+// returns null with Stopped.
+MateTable MaxCardinalityMatching(const Vertex* g, MatchingFault* fault = nullptr,
+                                 const volatile int* stop = nullptr);
 // The same table from g's edge sequence (see EdgesFromGraph); a sequence that breaks its own
-// rules is BadGraph.
-MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault = nullptr);
+// rules is BadGraph. The run reads edges.ends in place as its table of edge ends (no copy).
+MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault = nullptr,
+                                 const volatile int* stop = nullptr);
 
 }  // namespace talvisk
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host_api.h"
+#include "host/host_interrupt.h"
 #include "host/host_warning.h"
 #include "matching/graph.h"
 #include "matching/graph_file.h"
@@ -83,8 +84,12 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, const char** 
     }
     n = talvisk::VertexCount(graph.get());
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
-    talvisk::MateTable mate = talvisk::MaxCardinalityMatching(graph.get(), &fault);
+    talvisk::MateTable mate =
+        talvisk::MaxCardinalityMatching(graph.get(), &fault, host::interruptFlag());
     graph.reset();
+    // Ctrl-C: back to the host at once with the output at zeros and output.txt untouched; the
+    // host raises its interrupt as the call returns.
+    if (fault == talvisk::MatchingFault::Stopped) return true;
     if (!mate) {
         *id = fault == talvisk::MatchingFault::OutOfMemory ? "talvisk:outOfMemory"
                                                            : "talvisk:matchingFailed";

@@ -4,10 +4,13 @@
 //
 // Families: rand2 (random, m = 2n), rand5 (random, m = 5n), grid (2-D grid), geo (random
 // geometric, mean degree about 6), triangles (chain of triangles), cliquepaths (a clique of
-// about sqrt(8n) vertices with 8-vertex paths hung on it), cliquepaths-shuffled. Grids,
-// triangle chains and cliquepaths-shuffled get a random renumbering and edge order; the
-// random families are random already; cliquepaths keeps its construction order (clique
-// first, then the paths one after another). The same arguments always give the same bytes.
+// about sqrt(8n) vertices with 8-vertex paths hung on it), cliquepaths-shuffled, hubpaths (a
+// clique of 2 floor(sqrt(2n)) vertices whose first vertex, the hub, is joined to all but the
+// last vertex of each of (n - k) / 8 paths of 8 vertices). Grids, triangle chains and
+// cliquepaths-shuffled get a random renumbering and edge order; the random families are random
+// already; cliquepaths keeps its construction order (clique first, then the paths one after
+// another); hubpaths keeps its edge order and clique numbers but numbers the path vertices at
+// random. The same arguments always give the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,6 +155,30 @@ Generated CliquePaths(int32_t n) {
     return g;
 }
 
+// A clique of k = 2 floor(sqrt(2n)) vertices, vertex 0 the hub, and (n - k) / 8 paths of 8
+// vertices; the hub is joined to the first seven vertices of every path. The path vertices get
+// random numbers among those above the clique; leftover vertices stay isolated.
+Generated HubPaths(int32_t n, std::mt19937_64& rng) {
+    Generated g;
+    g.n = n;
+    int32_t k = 2 * static_cast<int32_t>(std::sqrt(2.0 * n));
+    k = std::min(k, n);
+    for (int32_t a = 0; a < k; ++a)
+        for (int32_t b = a + 1; b < k; ++b) g.edges.push_back({a, b});
+    std::vector<int32_t> number(static_cast<size_t>(n - k));
+    for (int32_t i = 0; i < n - k; ++i) number[static_cast<size_t>(i)] = k + i;
+    std::shuffle(number.begin(), number.end(), rng);
+    const int32_t paths = (n - k) / 8;
+    for (int32_t p = 0; p < paths; ++p) {
+        const int32_t* v = &number[static_cast<size_t>(8) * p];
+        for (int32_t j = 0; j < 7; ++j) {
+            g.edges.push_back({v[j], v[j + 1]});
+            g.edges.push_back({0, v[j]});
+        }
+    }
+    return g;
+}
+
 // Renumbers the vertices by a random permutation and shuffles the edge order, so that list
 // order carries no trace of the construction.
 void Shuffle(Generated& g, std::mt19937_64& rng) {
@@ -241,7 +268,7 @@ bool WriteU(const Generated& g, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s rand2|rand5|grid|geo|triangles|cliquepaths|cliquepaths-shuffled N SEED FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s rand2|rand5|grid|geo|triangles|cliquepaths|cliquepaths-shuffled|hubpaths N SEED FILE\n", argv[0]);
         return 2;
     }
     const std::string family = argv[1];
@@ -259,10 +286,11 @@ int main(int argc, char** argv) {
     else if (family == "geo") g = Geometric(nv, rng);
     else if (family == "triangles") g = TriangleChain(nv);
     else if (family == "cliquepaths" || family == "cliquepaths-shuffled") g = CliquePaths(nv);
+    else if (family == "hubpaths") g = HubPaths(nv, rng);
     else {
         std::fprintf(stderr, "unknown family %s\n", family.c_str());
         return 2;
     }
-    if (family != "cliquepaths") Shuffle(g, rng);
+    if (family != "cliquepaths" && family != "hubpaths") Shuffle(g, rng);
     return WriteU(g, argv[4]) ? 0 : 1;
 }

@@ -18,7 +18,7 @@ root=$(cd "$here/../.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench-matching}
 data=${BENCH_DATA:-/tmp/talvisk-bench}
 seed=1
-families=${BENCH_FAMILIES:-rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled}
+families=${BENCH_FAMILIES:-rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled hubpaths}
 modes=${BENCH_MODES:-cat readgraph talvisk lemon boost procedure}
 
 case $mode in

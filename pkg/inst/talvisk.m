@@ -51,6 +51,9 @@
 ## A file that cannot be opened or read, or that is not of type U, ends the
 ## call with an error that names the file (and the line for a malformed one).
 ##
+## Ctrl-C stops a long matching: the call returns at once with @var{mate} at 0,
+## leaves @file{output.txt} as it was, and Octave raises its interrupt.
+##
 ## @strong{Errors and warnings.}  Every error and warning carries an
 ## identifier (@code{err.identifier}, @code{warning ("off", @var{id})}); the
 ## host shows an error's text after "talvisk: ", a warning's as written.

@@ -246,6 +246,109 @@ RandomGraph CliquePaths(Rng& rng) {
     return Scramble(rng, n, edges);
 }
 
+// A clique, one of whose vertices (the hub) is joined to all but the last vertex of short
+// paths. Searches from path vertices cross the clique, whose vertices share their closed
+// neighbourhoods; parallel edges inside the clique and construction order kept or not vary it.
+RandomGraph HubPaths(Rng& rng) {
+    const int32_t clique = Uniform(rng, 16, 40);
+    EdgeList edges;
+    for (int32_t u = 1; u <= clique; ++u)
+        for (int32_t v = u + 1; v <= clique; ++v) edges.push_back({u, v});
+    const int32_t doubled = (rng() & 1) ? Uniform(rng, 1, clique) : 0;
+    for (int32_t i = 0; i < doubled; ++i) {
+        const int32_t u = Uniform(rng, 1, clique);
+        const int32_t v = Uniform(rng, 1, clique);
+        if (u != v) edges.push_back({u, v});
+    }
+    const int32_t hub = Uniform(rng, 1, clique);
+    int32_t n = clique;
+    const int32_t paths = Uniform(rng, 1, 3 * clique);
+    for (int32_t p = 0; p < paths; ++p) {
+        const int32_t len = Uniform(rng, 2, 8);
+        for (int32_t k = 1; k <= len; ++k) {
+            if (k < len) edges.push_back({n + k, n + k + 1});
+            if (k < len) edges.push_back({hub, n + k});
+        }
+        n += len;
+    }
+    if (rng() & 1) return Scramble(rng, n, edges);
+    // Path vertices renumbered at random, the edges in construction order.
+    std::vector<int32_t> number(n + 1);
+    std::iota(number.begin(), number.end(), 0);
+    std::shuffle(number.begin() + clique + 1, number.end(), rng);
+    for (auto& e : edges) e = {number[e.first], number[e.second]};
+    return {n, edges};
+}
+
+// Several cliques of 16 and more, some sharing vertices, joined by paths and sparse extra
+// edges: twin groups of high degree that the searches meet in many states.
+RandomGraph Cliques(Rng& rng) {
+    EdgeList edges;
+    int32_t n = 0;
+    const int32_t count = Uniform(rng, 1, 4);
+    for (int32_t c = 0; c < count; ++c) {
+        const int32_t size = Uniform(rng, 16, 30);
+        const int32_t shared = n > 0 ? Uniform(rng, 0, 2) : 0;
+        std::vector<int32_t> members;
+        for (int32_t k = 0; k < shared; ++k) members.push_back(Uniform(rng, 1, n));
+        while (static_cast<int32_t>(members.size()) < size) members.push_back(++n);
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        for (size_t a = 0; a < members.size(); ++a)
+            for (size_t b = a + 1; b < members.size(); ++b)
+                edges.push_back({members[a], members[b]});
+    }
+    const int32_t tails = Uniform(rng, 0, 2 * n);
+    for (int32_t t = 0; t < tails; ++t) {
+        const int32_t len = Uniform(rng, 1, 5);
+        edges.push_back({Uniform(rng, 1, n), n + 1});
+        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
+        n += len;
+    }
+    const int32_t extra = Uniform(rng, 0, n / 4);
+    for (int32_t i = 0; i < extra; ++i) {
+        const int32_t u = Uniform(rng, 1, n);
+        const int32_t v = Uniform(rng, 1, n);
+        if (u != v) edges.push_back({u, v});
+    }
+    return Scramble(rng, n, edges);
+}
+
+// A sparse random graph with every vertex blown up into a group of twins: a clique of odd
+// size, each member joined to every member of the neighbouring groups. A few members get a
+// pendant path of their own, which takes them out of their group. Blossoms form at every
+// scale, and many twin groups of high degree take part in them.
+RandomGraph BlownUp(Rng& rng) {
+    const int32_t base = Uniform(rng, 2, 12);
+    EdgeList base_edges;
+    for (int32_t u = 2; u <= base; ++u) base_edges.push_back({Uniform(rng, 1, u - 1), u});
+    const int32_t chords = Uniform(rng, 0, base);
+    for (int32_t i = 0; i < chords; ++i) {
+        const int32_t u = Uniform(rng, 1, base);
+        const int32_t v = Uniform(rng, 1, base);
+        if (u != v) base_edges.push_back({u, v});
+    }
+    std::vector<int32_t> first(base + 2);
+    first[1] = 1;
+    for (int32_t g = 1; g <= base; ++g) first[g + 1] = first[g] + 2 * Uniform(rng, 1, 5) + 1;
+    int32_t n = first[base + 1] - 1;
+    EdgeList edges;
+    for (int32_t g = 1; g <= base; ++g)
+        for (int32_t u = first[g]; u < first[g + 1]; ++u)
+            for (int32_t v = u + 1; v < first[g + 1]; ++v) edges.push_back({u, v});
+    for (const auto& e : base_edges)
+        for (int32_t u = first[e.first]; u < first[e.first + 1]; ++u)
+            for (int32_t v = first[e.second]; v < first[e.second + 1]; ++v) edges.push_back({u, v});
+    const int32_t tails = Uniform(rng, 0, base);
+    for (int32_t t = 0; t < tails; ++t) {
+        const int32_t len = Uniform(rng, 1, 4);
+        edges.push_back({Uniform(rng, 1, n), n + 1});
+        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
+        n += len;
+    }
+    return Scramble(rng, n, edges);
+}
+
 void Differential(const char* family, RandomGraph (*make)(Rng&), int graphs, uint64_t seed) {
     Rng rng(seed);
     for (int k = 0; k < graphs; ++k) {
@@ -265,6 +368,27 @@ TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnRandomGraphs) {
     Differential("odd cycles", OddCycles, 3000, 13);
     Differential("long paths", LongPaths, 500, 14);
     Differential("clique with paths", CliquePaths, 1000, 16);
+    Differential("hub and paths", HubPaths, 1000, 17);
+    Differential("cliques", Cliques, 1000, 18);
+    Differential("blown up", BlownUp, 2000, 20);
+}
+
+// A raised flag stops the searches (here at the first one) with nothing returned; lowered, the
+// same workspace-free call gives the full table again.
+TEST(MaxCardinalityMatching, StopFlagEndsTheSearchesAndTheNextCallWorks) {
+    Rng rng(19);
+    const RandomGraph r = HubPaths(rng);
+    talvisk::GraphPtr g = Build(r.n, r.edges);
+    volatile int stop = 1;
+    MatchingFault fault = MatchingFault::None;
+    EXPECT_EQ(talvisk::MaxCardinalityMatching(g.get(), &fault, &stop), nullptr);
+    EXPECT_EQ(fault, MatchingFault::Stopped);
+    stop = 0;
+    talvisk::MateTable mates = talvisk::MaxCardinalityMatching(g.get(), &fault, &stop);
+    ASSERT_NE(mates, nullptr);
+    EXPECT_EQ(fault, MatchingFault::None);
+    EXPECT_EQ(std::vector<int32_t>(mates.get(), mates.get() + r.n + 1),
+              plain::MaxCardinalityMatching(g.get()));
 }
 
 // Bigger graphs, where searches fail over large explored regions and touch many slots.

@@ -13,6 +13,7 @@
 
 #include "host/host_api.h"
 #include "tests/testhost/test_host.h"
+#include "tests/testhost/test_interrupt.h"
 
 extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
@@ -254,6 +255,39 @@ TEST_F(TalviskGateway, UncopyableNameWarnsAndReadsStandardInput) {
     EXPECT_EQ(testhost::values(r.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
     EXPECT_TRUE(r.clean());
     EXPECT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+}
+
+// Ctrl-C pending: the call returns normally (the host then raises its interrupt) with the
+// output at zeros, output.txt as it was and nothing held; with the flag down the next call works.
+TEST_F(TalviskGateway, PendingInterruptStopsTheMatchingAndTheNextCallWorks) {
+    Write("g.txt", kPendantTriangle);  // greedy leaves 2 and 4 free: one search must run
+    Write("output.txt", "from an earlier call\n");
+    struct LowerAtEnd {
+        ~LowerAtEnd() { testhost::setInterrupt(false); }
+    } lower_at_end;  // a failed assertion must not leave later tests interrupted
+    testhost::setInterrupt(true);
+    CallResult stopped = Run("g.txt", 4);
+    testhost::setInterrupt(false);
+    ASSERT_FALSE(stopped.ended_by_error) << stopped.error;
+    EXPECT_TRUE(stopped.clean());
+    EXPECT_TRUE(stopped.warnings().empty());
+    EXPECT_EQ(testhost::values(stopped.outputs[0].get()), std::vector<double>({0, 0, 0, 0}));
+    EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
+    // Stopped call after stopped call holds nothing (the sanitizer build also sees the heap).
+    testhost::setInterrupt(true);
+    for (int k = 0; k < 2000; ++k) {
+        CallResult again = Run("g.txt", 4);
+        ASSERT_FALSE(again.ended_by_error) << "call " << k;
+        ASSERT_TRUE(again.clean()) << "call " << k;
+        ASSERT_EQ(again.frees, again.callocs) << "call " << k;
+    }
+    testhost::setInterrupt(false);
+    EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
+
+    CallResult next = Run("g.txt", 4);
+    ASSERT_FALSE(next.ended_by_error) << next.error;
+    EXPECT_EQ(testhost::values(next.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
+    EXPECT_EQ(ReadFile("output.txt"), kPendantOutput);
 }
 
 TEST_F(TalviskGateway, TenThousandCallsLeaveNothingBehind) {
