@@ -40,8 +40,6 @@ struct Failure {
     std::string text;
 };
 
-bool Interrupted() { return *host::interruptFlag() != 0; }
-
 // The option word at a, lower-cased, or "" when a is no short char row.
 std::string Word(const mxArray* a) {
     char text[16] = {};
@@ -202,24 +200,16 @@ MateTable Match(const MatchingEdges& edges, bool fast, Failure* failure) {
             *failure = {"maxmatching:failed", "The matching failed on this graph."};
         return mate;
     }
-    // The exact procedure runs as one piece; the flag is honoured on either side of it.
-    if (Interrupted()) {
-        *failure = interrupted;
-        return MateTable();
-    }
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
-    MateTable mate = talvisk::MaxCardinalityMatching(edges, &fault);
+    MateTable mate = talvisk::MaxCardinalityMatching(edges, &fault, host::interruptFlag());
     if (!mate) {
-        if (fault == talvisk::MatchingFault::OutOfMemory) {
+        if (fault == talvisk::MatchingFault::Stopped) {
+            *failure = interrupted;
+        } else if (fault == talvisk::MatchingFault::OutOfMemory) {
             *failure = no_memory;
         } else {
             *failure = {"maxmatching:failed", "The matching failed on this graph."};
         }
-        return mate;
-    }
-    if (Interrupted()) {
-        *failure = interrupted;
-        return MateTable();
     }
     return mate;
 }

@@ -74,9 +74,8 @@
 ## the same graph (rows in any order, either orientation, repeated) give the
 ## same result.
 ##
-## @strong{Interrupting.}  Ctrl-C stops the reading of the input and the fast
-## mode within moments; the exact procedure, once started, first runs to its
-## end.  The call then ends with the error @code{maxmatching:interrupted}
+## @strong{Interrupting.}  Ctrl-C stops the reading of the input and either
+## mode's searches within moments.  The call then ends with the error @code{maxmatching:interrupted}
 ## (which @code{try} can catch), and the next call works as usual.
 ##
 ## @strong{Errors.}  Every error carries an identifier (@code{err.identifier});
