@@ -18,6 +18,8 @@ namespace host {
 
 const volatile int* interruptFlag() { return &octave_interrupt_state; }
 
+void clearInterrupt() { octave_interrupt_state = 0; }
+
 void warning(const char* id, const char* text) {
     // warning(id, "%s", text): the identifier, and the text untouched by format directives.
     mxArray* args[3] = {mxCreateString(id), mxCreateString("%s"), mxCreateString(text)};
