@@ -27,7 +27,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr size_t kMaxCount = 2147483647;
 
 class HostConsole : public korvane::TextSink {
-public:
+  public:
     void write(const char* text) override { mexPrintf("%s", text); }
 };
 
@@ -124,18 +124,20 @@ SparseMatrix matrixArg(const mxArray* a, const char* name, size_t n) {
     out.cols = static_cast<int>(n);
     out.colStart.assign(n + 1, 0);
     if (isEmpty(a)) return out;
-    if (!isReal(a)) fail(id, std::string(name) + " must be a real matrix (dense, sparse or logical).");
+    if (!isReal(a))
+        fail(id, std::string(name) + " must be a real matrix (dense, sparse or logical).");
     if (mxGetN(a) != n)
-        fail(id, std::string(name) + format(" must have %.0f columns (one per variable); it has %.0f.",
-                                            static_cast<double>(n),
-                                            static_cast<double>(mxGetN(a))));
+        fail(id,
+             std::string(name) + format(" must have %.0f columns (one per variable); it has %.0f.",
+                                        static_cast<double>(n), static_cast<double>(mxGetN(a))));
     if (mxGetM(a) > kMaxCount) fail(id, std::string(name) + " has too many rows.");
     const size_t m = mxGetM(a);
     out.rows = static_cast<int>(m);
     auto add = [&](size_t i, size_t j, double v) {
         if (!std::isfinite(v))
-            fail(id, std::string(name) + format("(%.0f,%.0f) is ", static_cast<double>(i + 1),
-                                                static_cast<double>(j + 1)) +
+            fail(id, std::string(name) +
+                         format("(%.0f,%.0f) is ", static_cast<double>(i + 1),
+                                static_cast<double>(j + 1)) +
                          valueName(v) + ".");
         if (v == 0) return;
         out.rowIndex.push_back(static_cast<int>(i));
@@ -207,11 +209,11 @@ Arguments fromProblem(const mxArray* problem) {
     const struct {
         const char* name;
         const mxArray* Arguments::*slot;
-    } kFields[] = {{"f", &Arguments::f},         {"intcon", &Arguments::intcon},
-                   {"Aineq", &Arguments::A},     {"bineq", &Arguments::b},
-                   {"Aeq", &Arguments::Aeq},     {"beq", &Arguments::beq},
-                   {"lb", &Arguments::lb},       {"ub", &Arguments::ub},
-                   {"x0", &Arguments::x0},       {"options", &Arguments::options}};
+    } kFields[] = {{"f", &Arguments::f},     {"intcon", &Arguments::intcon},
+                   {"Aineq", &Arguments::A}, {"bineq", &Arguments::b},
+                   {"Aeq", &Arguments::Aeq}, {"beq", &Arguments::beq},
+                   {"lb", &Arguments::lb},   {"ub", &Arguments::ub},
+                   {"x0", &Arguments::x0},   {"options", &Arguments::options}};
     for (int i = 0; i < mxGetNumberOfFields(problem); ++i) {
         const char* name = mxGetFieldNameByNumber(problem, i);
         if (std::strcmp(name, "solver") == 0) continue;
@@ -245,7 +247,7 @@ mxArray* scalarOrEmpty(double v) {
 }
 
 mxArray* outputStruct(const Result& r) {
-    const char* names[] = {"relativegap", "absolutegap",     "numfeaspoints", "numnodes",
+    const char* names[] = {"relativegap",     "absolutegap", "numfeaspoints", "numnodes",
                            "constrviolation", "message",     "bestbound",     "time"};
     mxArray* s = mxCreateStructMatrix(1, 1, 8, names);
     mxSetField(s, 0, "relativegap", scalarOrEmpty(r.relativeGap));
@@ -261,14 +263,14 @@ mxArray* outputStruct(const Result& r) {
 
 void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nlhs > 4)
-        fail("intlinprog:nargout", "intlinprog gives at most 4 outputs: x, fval, exitflag, output.");
+        fail("intlinprog:nargout",
+             "intlinprog gives at most 4 outputs: x, fval, exitflag, output.");
     Arguments args;
     if (nrhs == 1 && mxIsStruct(prhs[0])) {
         args = fromProblem(prhs[0]);
     } else if (nrhs >= 4 && nrhs <= 10) {
-        const mxArray** slots[] = {&args.f,   &args.intcon, &args.A,  &args.b,
-                                   &args.Aeq, &args.beq,    &args.lb, &args.ub,
-                                   &args.x0,  &args.options};
+        const mxArray** slots[] = {&args.f,   &args.intcon, &args.A,  &args.b,  &args.Aeq,
+                                   &args.beq, &args.lb,     &args.ub, &args.x0, &args.options};
         for (int i = 0; i < nrhs; ++i) *slots[i] = prhs[i];
         // The older call intlinprog(f, intcon, A, b, Aeq, beq, lb, ub, options).
         if (nrhs == 9 && mxIsStruct(prhs[8])) {
@@ -276,8 +278,9 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             args.x0 = nullptr;
         }
     } else {
-        fail("intlinprog:nargin", "intlinprog takes a problem structure, or 4 to 10 arguments: "
-                                  "f, intcon, A, b, Aeq, beq, lb, ub, x0, options.");
+        fail("intlinprog:nargin",
+             "intlinprog takes a problem structure, or 4 to 10 arguments: "
+             "f, intcon, A, b, Aeq, beq, lb, ub, x0, options.");
     }
 
     Problem p;
@@ -318,7 +321,8 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         fail("intlinprog:bounds", text);
     }
     if (!isEmpty(args.x0))
-        p.x0 = vectorArg(args.x0, "x0", p.n, "one per variable, NaN for none", {true, false, false});
+        p.x0 =
+            vectorArg(args.x0, "x0", p.n, "one per variable, NaN for none", {true, false, false});
 
     const OptionError optionError = readOptions(optionValues(args.options), p.options);
     if (!optionError.id.empty()) fail(optionError.id, optionError.message);
@@ -332,11 +336,12 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (r.interrupted) host::clearInterrupt();
 
     host::OutputList outputs(nlhs, plhs);
-    mxArray* x = outputs.place(0, mxCreateDoubleMatrix(r.hasPoint ? p.n : 0, r.hasPoint ? 1 : 0,
-                                                       mxREAL));
+    mxArray* x =
+        outputs.place(0, mxCreateDoubleMatrix(r.hasPoint ? p.n : 0, r.hasPoint ? 1 : 0, mxREAL));
     if (r.hasPoint) std::copy(r.x.begin(), r.x.end(), mxGetPr(x));
-    if (nlhs > 1) outputs.place(1, r.hasPoint ? mxCreateDoubleScalar(r.fval)
-                                              : mxCreateDoubleMatrix(0, 0, mxREAL));
+    if (nlhs > 1)
+        outputs.place(
+            1, r.hasPoint ? mxCreateDoubleScalar(r.fval) : mxCreateDoubleMatrix(0, 0, mxREAL));
     if (nlhs > 2) outputs.place(2, mxCreateDoubleScalar(r.exitflag));
     if (nlhs > 3) outputs.place(3, outputStruct(r));
 }

@@ -47,22 +47,39 @@ const struct {
 
 // Documented options whose work CBC does its own way: named as such, not as typos.
 const char* const kUnsupported[] = {
-    "BranchRule",      "CutGeneration",        "CutMaxIterations",  "Heuristics",
-    "HeuristicsMaxNodes", "IPPreprocess",      "LPMaxIterations",   "LPOptimalityTolerance",
-    "LPPreprocess",    "NodeSelection",        "ObjectiveImprovementThreshold",
-    "OutputFcn",       "PlotFcn",              "RootLPAlgorithm",   "RootLPMaxIterations",
+    "BranchRule",
+    "CutGeneration",
+    "CutMaxIterations",
+    "Heuristics",
+    "HeuristicsMaxNodes",
+    "IPPreprocess",
+    "LPMaxIterations",
+    "LPOptimalityTolerance",
+    "LPPreprocess",
+    "NodeSelection",
+    "ObjectiveImprovementThreshold",
+    "OutputFcn",
+    "PlotFcn",
+    "RootLPAlgorithm",
+    "RootLPMaxIterations",
 };
 
 bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 bool meets(Rule rule, double v, double low, double high) {
     switch (rule) {
-        case Rule::Positive: return v > 0;
-        case Rule::PositiveInteger: return v >= 1 && (std::isinf(v) || v == std::floor(v));
-        case Rule::NonNegative: return v >= 0 && std::isfinite(v);
-        case Rule::Fraction: return v >= 0 && v <= 1;
-        case Rule::Range: return v >= low && v <= high;
-        case Rule::Real: return !std::isnan(v) && v != -Options::kInf;
+        case Rule::Positive:
+            return v > 0;
+        case Rule::PositiveInteger:
+            return v >= 1 && (std::isinf(v) || v == std::floor(v));
+        case Rule::NonNegative:
+            return v >= 0 && std::isfinite(v);
+        case Rule::Fraction:
+            return v >= 0 && v <= 1;
+        case Rule::Range:
+            return v >= low && v <= high;
+        case Rule::Real:
+            return !std::isnan(v) && v != -Options::kInf;
     }
     return false;
 }
@@ -90,9 +107,10 @@ OptionError readOptions(const std::vector<OptionValue>& values, Options& options
             else if (same(value.text, "iter"))
                 options.display = Display::Iter;
             else
-                return fault("intlinprog:options", "Option Display must be 'off', 'none', "
-                                                   "'final' or 'iter'; it is '" +
-                                                       value.text + "'.");
+                return fault("intlinprog:options",
+                             "Option Display must be 'off', 'none', "
+                             "'final' or 'iter'; it is '" +
+                                 value.text + "'.");
             continue;
         }
         const NumericOption* option = nullptr;
@@ -108,8 +126,9 @@ OptionError readOptions(const std::vector<OptionValue>& values, Options& options
         }
         for (const char* unsupported : kUnsupported)
             if (same(name, unsupported))
-                return fault("intlinprog:unsupportedOption",
-                             "Option '" + value.name + "' is not supported: CBC makes that choice itself.");
+                return fault(
+                    "intlinprog:unsupportedOption",
+                    "Option '" + value.name + "' is not supported: CBC makes that choice itself.");
         return fault("intlinprog:unknownOption", "Unknown option '" + value.name + "'.");
     }
     return OptionError();

@@ -84,8 +84,8 @@ void showProgress(void* handle, double nodes, double incumbent, double bound, do
     char line[160];
     if (std::isfinite(incumbent)) {
         const double gap = 100 * std::max(0.0, incumbent - bound) / (std::fabs(incumbent) + 1);
-        std::snprintf(line, sizeof line, "%11.0f %16.8g %16.8g %9.3g%% %7.1fs\n", nodes,
-                      incumbent, bound, gap, seconds);
+        std::snprintf(line, sizeof line, "%11.0f %16.8g %16.8g %9.3g%% %7.1fs\n", nodes, incumbent,
+                      bound, gap, seconds);
     } else {
         std::snprintf(line, sizeof line, "%11.0f %16s %16.8g %10s %7.1fs\n", nodes, "none", bound,
                       "-", seconds);
@@ -102,11 +102,15 @@ int clampToInt(double v) { return v >= 2147483647.0 ? 2147483647 : static_cast<i
 const char* limitName(int status) {
     switch (status) {
         case CPXMIP_TIME_LIM_FEAS:
-        case CPXMIP_TIME_LIM_INFEAS: return "the time limit (MaxTime)";
+        case CPXMIP_TIME_LIM_INFEAS:
+            return "the time limit (MaxTime)";
         case CPXMIP_NODE_LIM_FEAS:
-        case CPXMIP_NODE_LIM_INFEAS: return "the node limit (MaxNodes)";
-        case CPXMIP_SOL_LIM: return "the feasible-point limit (MaxFeasiblePoints)";
-        default: return nullptr;
+        case CPXMIP_NODE_LIM_INFEAS:
+            return "the node limit (MaxNodes)";
+        case CPXMIP_SOL_LIM:
+            return "the feasible-point limit (MaxFeasiblePoints)";
+        default:
+            return nullptr;
     }
 }
 
@@ -117,8 +121,9 @@ void classify(int status, Result& r) {
         case CPXMIP_OPTIMAL:
         case CPXMIP_OPTIMAL_TOL:
             r.exitflag = 1;
-            r.message = "Optimal solution found: the objective is within the gap tolerances "
-                        "of the best bound.";
+            r.message =
+                "Optimal solution found: the objective is within the gap tolerances "
+                "of the best bound.";
             return;
         case CPXMIP_INFEASIBLE:
             r.exitflag = -2;
@@ -126,13 +131,15 @@ void classify(int status, Result& r) {
             return;
         case CPXMIP_UNBOUNDED:
             r.exitflag = -3;
-            r.message = "The problem is unbounded: feasible points exist with ever lower "
-                        "objective values.";
+            r.message =
+                "The problem is unbounded: feasible points exist with ever lower "
+                "objective values.";
             return;
         case CPXMIP_INForUNBD:
             r.exitflag = -3;
-            r.message = "The LP relaxation is unbounded and no feasible point was found: the "
-                        "problem is unbounded or infeasible.";
+            r.message =
+                "The LP relaxation is unbounded and no feasible point was found: the "
+                "problem is unbounded or infeasible.";
             return;
         case CPXMIP_ABORT_FEAS:
         case CPXMIP_ABORT_INFEAS:
@@ -143,15 +150,18 @@ void classify(int status, Result& r) {
             return;
         case CPXMIP_FAIL_FEAS:
             r.exitflag = point ? 2 : 0;
-            r.message = "The solver stopped with a feasible point but could not prove it "
-                        "optimal.";
+            r.message =
+                "The solver stopped with a feasible point but could not prove it "
+                "optimal.";
             return;
         case CPXMIP_FAIL_INFEAS:
             r.exitflag = -9;
-            r.message = "The solver lost feasibility: no point it gave passed the check against "
-                        "the model.";
+            r.message =
+                "The solver lost feasibility: no point it gave passed the check against "
+                "the model.";
             return;
-        default: break;
+        default:
+            break;
     }
     if (const char* limit = limitName(status)) {
         std::snprintf(text, sizeof text,
@@ -184,8 +194,8 @@ double constraintViolation(const Problem& p, const std::vector<double>& x) {
     return worst;
 }
 
-bool solve(const Problem& p, korvane::TextSink& console, const volatile int* stop,
-           Result& r, std::string& error, void (*flush)()) {
+bool solve(const Problem& p, korvane::TextSink& console, const volatile int* stop, Result& r,
+           std::string& error, void (*flush)()) {
     r = Result();
     const Options& o = p.options;
     const Rows rows = stackRows(p);
@@ -233,8 +243,8 @@ bool solve(const Problem& p, korvane::TextSink& console, const volatile int* sto
     std::vector<char> ctype(p.n, 'C');
     for (int j : p.intcon) ctype[j] = 'I';
     if (ok && CPXcopylp(env, lp, p.n, m, CPX_MIN, p.f.data(), rows.rhs.data(), rows.sense.data(),
-                        rows.start.data(), rows.count.data(), rows.index.data(),
-                        rows.value.data(), p.lb.data(), p.ub.data(), nullptr))
+                        rows.start.data(), rows.count.data(), rows.index.data(), rows.value.data(),
+                        p.lb.data(), p.ub.data(), nullptr))
         fail("The solver refused the problem.");
     if (ok && CPXcopyctype(env, lp, ctype.data())) fail("The solver refused intcon.");
     std::vector<int> startIndex;
@@ -276,15 +286,14 @@ bool solve(const Problem& p, korvane::TextSink& console, const volatile int* sto
                                 integrality)
                     .empty())
                 r.x = rounded;
-            const std::string fault =
-                cpx::pointFault(model, r.x, cpx::rowActivities(model, r.x), feasibility,
-                                integrality);
+            const std::string fault = cpx::pointFault(model, r.x, cpx::rowActivities(model, r.x),
+                                                      feasibility, integrality);
             if (!fault.empty()) {
                 r.hasPoint = false;
                 r.x.clear();
                 r.exitflag = -9;
-                r.message = "The solver's point failed the check against the model (" + fault +
-                            ").";
+                r.message =
+                    "The solver's point failed the check against the model (" + fault + ").";
             }
         }
         if (r.message.empty()) classify(solveStatus, r);
