@@ -334,6 +334,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         fail("intlinprog:solverFailed", error);
     // The interrupt was answered: the user gets the best point instead of an error.
     if (r.interrupted) host::clearInterrupt();
+    showOutcome(r, p.options, console);
 
     host::OutputList outputs(nlhs, plhs);
     mxArray* x =

@@ -69,13 +69,14 @@ cpx::ModelData modelOf(const Problem& p, const Rows& rows) {
 struct ProgressPrinter {
     korvane::TextSink* console;
     void (*flush)();
+    const volatile int* stop;
     double lastShown = -kInf;
     bool headerShown = false;
 };
 
 void showProgress(void* handle, double nodes, double incumbent, double bound, double seconds) {
     auto* p = static_cast<ProgressPrinter*>(handle);
-    if (seconds - p->lastShown < 1.0) return;
+    if ((p->stop && *p->stop) || seconds - p->lastShown < 1.0) return;
     p->lastShown = seconds;
     if (!p->headerShown) {
         p->console->write("      nodes        incumbent       best bound        gap     time\n");
@@ -180,6 +181,12 @@ void classify(int status, Result& r) {
 
 }  // namespace
 
+void showOutcome(const Result& r, const Options& o, korvane::TextSink& console) {
+    if (o.display == Display::Off || r.message.empty()) return;
+    console.write(r.message.c_str());
+    console.write("\n");
+}
+
 double constraintViolation(const Problem& p, const std::vector<double>& x) {
     double worst = 0;
     for (int j = 0; j < p.n; ++j) worst = std::max({worst, p.lb[j] - x[j], x[j] - p.ub[j]});
@@ -201,7 +208,7 @@ bool solve(const Problem& p, korvane::TextSink& console, const volatile int* sto
     const Rows rows = stackRows(p);
     const int m = static_cast<int>(rows.rhs.size());
     std::string layerText;
-    ProgressPrinter printer{&console, flush};
+    ProgressPrinter printer{&console, flush, stop};
 
     int status = 0;
     CPXENVptr env = CPXopenCPLEX(&status);
@@ -313,10 +320,6 @@ bool solve(const Problem& p, korvane::TextSink& console, const volatile int* sto
             const double lower = std::min(r.bestBound, r.fval);
             r.absoluteGap = r.fval - lower;
             r.relativeGap = 100 * r.absoluteGap / (std::fabs(r.fval) + 1);
-        }
-        if (o.display != Display::Off) {
-            console.write(r.message.c_str());
-            console.write("\n");
         }
     }
     if (lp) CPXfreeprob(env, &lp);

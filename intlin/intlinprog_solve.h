@@ -46,11 +46,15 @@ struct Result {
     std::string message;
 };
 
-// Nonzero *stop (when given) ends the search with its best point. Text for Display goes to
-// console; flush is called after each progress line so that it shows while the search runs.
+// Nonzero *stop (when given) ends the search with its best point. Progress lines for Display
+// 'iter' go to console while the search runs (none once *stop is up: a host may act on its
+// interrupt in any call into it); flush is called after each.
 // Returns false (with the reason in error) only when the solver layer itself failed.
 bool solve(const Problem& problem, korvane::TextSink& console, const volatile int* stop,
            Result& result, std::string& error, void (*flush)() = nullptr);
+
+// The outcome's line for Display 'final' and 'iter'; nothing for 'off'.
+void showOutcome(const Result& result, const Options& options, korvane::TextSink& console);
 
 // The largest amount by which x breaks a row or a bound of the problem (0 when none).
 double constraintViolation(const Problem& problem, const std::vector<double>& x);

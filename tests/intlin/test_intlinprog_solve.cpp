@@ -201,6 +201,7 @@ TEST_F(IntlinprogSolve, IterDisplayShowsProgressAboutOnceASecond) {
     p.options.display = intlin::Display::Iter;
     korvane::StringSink console;
     const intlin::Result r = solved(p, &console);
+    intlin::showOutcome(r, p.options, console);
     const std::string& text = console.text();
     size_t lines = 0;
     for (char c : text) lines += c == '\n';

@@ -155,3 +155,23 @@ assert (exitflag, 1);
 assert (x, [2; 0; 1]);
 [x, ~, ~, status] = korvane (-1, -f, A, b, ['L'; 'L'; 'L'], zeros (3, 1), [], [], ['I'; 'I'; 'I'], [], [], 0);
 assert (status, 101);
+
+% Ctrl-C while progress lines are printed: the lines stop, the call still returns its point.
+system (sprintf ('(sleep 1.5; kill -INT %d) &', getpid ()));
+out = evalc ('[x, ~, exitflag, output] = intlinprog (mf, mi, mA, mb, mAeq, mbeq, mlb, mub, [], struct (''MaxTime'', 60));');
+assert (exitflag == 2, output.message);
+assert (~isempty (strfind (out, 'interrupted')), out);
+
+% Many calls hold nothing: no file descriptor, no memory growth to speak of.
+rss = @() sscanf (fileread ('/proc/self/status')(strfind (fileread ('/proc/self/status'), 'VmRSS:') + 6:end), '%d', 1);
+for i = 1:50
+  intlinprog (problem);
+end
+fds = numel (dir ('/proc/self/fd'));
+kb = rss ();
+for i = 1:500
+  [x, ~, exitflag] = intlinprog (problem);
+  assert (exitflag, 1);
+end
+assert (numel (dir ('/proc/self/fd')), fds);
+assert (rss () - kb < 20000, 'VmRSS grew by %d kB over 500 calls', rss () - kb);
