@@ -162,16 +162,19 @@ out = evalc ('[x, ~, exitflag, output] = intlinprog (mf, mi, mA, mb, mAeq, mbeq,
 assert (exitflag == 2, output.message);
 assert (~isempty (strfind (out, 'interrupted')), out);
 
-% Many calls hold nothing: no file descriptor, no memory growth to speak of.
-rss = @() sscanf (fileread ('/proc/self/status')(strfind (fileread ('/proc/self/status'), 'VmRSS:') + 6:end), '%d', 1);
+% Many calls hold nothing: no file descriptor, no memory growth to speak of (resident
+% figures mean nothing under a sanitizer's allocator).
+fdcount = @() str2double (nthargout (2, @system, sprintf ('ls /proc/%d/fd | wc -l', getpid ())));
+rss = @() str2double (regexp (fileread ('/proc/self/status'), 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+sanitized = ~isempty (strfind (getenv ('LD_PRELOAD'), 'asan'));
 for i = 1:50
   intlinprog (problem);
 end
-fds = numel (dir ('/proc/self/fd'));
+fds = fdcount ();
 kb = rss ();
 for i = 1:500
   [x, ~, exitflag] = intlinprog (problem);
   assert (exitflag, 1);
 end
-assert (numel (dir ('/proc/self/fd')), fds);
-assert (rss () - kb < 20000, 'VmRSS grew by %d kB over 500 calls', rss () - kb);
+assert (fdcount (), fds);
+assert (sanitized || rss () - kb < 20000, 'VmRSS grew by %d kB over 500 calls', rss () - kb);
