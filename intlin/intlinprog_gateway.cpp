@@ -294,11 +294,14 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::vector<bool> isInteger(n, false);
     for (size_t i = 0; i < intcon.size(); ++i) {
         const double c = intcon[i];
-        if (!(c >= 1 && c <= static_cast<double>(n)) || c != std::floor(c))
-            fail("intlinprog:intcon",
-                 format("intcon must hold variable numbers, integers from 1 to %.0f; "
-                        "intcon(%.0f) is %.17g.",
-                        static_cast<double>(n), static_cast<double>(i + 1), c));
+        if (!(c >= 1 && c <= static_cast<double>(n)) || c != std::floor(c)) {
+            std::string text = format(
+                "intcon must hold variable numbers, integers from 1 to "
+                "%.0f; intcon(%.0f) is ",
+                static_cast<double>(n), static_cast<double>(i + 1));
+            text += std::isfinite(c) ? format("%.17g", c) : valueName(c);
+            fail("intlinprog:intcon", text + ".");
+        }
         isInteger[static_cast<size_t>(c) - 1] = true;
     }
     for (size_t j = 0; j < n; ++j)

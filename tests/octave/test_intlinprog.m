@@ -58,6 +58,7 @@ bad = {
   @() intlinprog([1 NaN], [], [], []),                           'intlinprog:f',             'f(2) is NaN.'
   @() intlinprog([1 1], 3, [], []),                              'intlinprog:intcon',        'intcon must hold variable numbers, integers from 1 to 2; intcon(1) is 3.'
   @() intlinprog([1 1], 0.5, [], []),                            'intlinprog:intcon',        'intcon must hold variable numbers, integers from 1 to 2; intcon(1) is 0.5.'
+  @() intlinprog([1 1], [1 NaN], [], []),                       'intlinprog:intcon',        'intcon must hold variable numbers, integers from 1 to 2; intcon(2) is NaN.'
   @() intlinprog([1 1], [], [1 1 1], 1),                         'intlinprog:A',             'A must have 2 columns (one per variable); it has 3.'
   @() intlinprog([1 1], [], [1 NaN], 1),                         'intlinprog:A',             'A(1,2) is NaN.'
   @() intlinprog([1 1], [], {1, 2}, 1),                          'intlinprog:A',             'A must be a real matrix (dense, sparse or logical).'
