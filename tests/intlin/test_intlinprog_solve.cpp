@@ -2,15 +2,16 @@
 // figures in the result, limits and a stop that keep the incumbent, progress lines.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "cpx/cpx_api.h"
+#include "cpx/fault_injection.h"
 #include "intlin/intlinprog_solve.h"
 
 namespace {
@@ -226,5 +227,25 @@ TEST_F(IntlinprogSolve, AStartPointIsKept) {
     ASSERT_TRUE(r.hasPoint) << r.message;
     EXPECT_LE(r.fval, first.fval + 1e-9);
 }
+
+#ifdef CPX_FAULT_INJECTION
+// CBC dying in its worker: one death is answered by the second run, two end the call with
+// the layer's failure, silently with Display off; the next solve works.
+TEST_F(IntlinprogSolve, ASolverCrashIsContained) {
+    cpxInjectFault("CBC run", SIGSEGV);
+    EXPECT_EQ(solved(knapsack()).exitflag, 1);
+
+    cpxInjectFault("CBC run", SIGABRT);
+    cpxInjectFault("CBC run", SIGABRT);
+    korvane::StringSink console;
+    intlin::Result r;
+    std::string error;
+    EXPECT_FALSE(intlin::solve(knapsack(), console, nullptr, r, error));
+    EXPECT_EQ(error.rfind("The solver failed. CBC failed: it stopped on signal 6", 0), 0u) << error;
+    EXPECT_EQ(console.text(), "");
+    cpxClearFaults();
+    EXPECT_EQ(solved(knapsack()).exitflag, 1);
+}
+#endif
 
 }  // namespace
