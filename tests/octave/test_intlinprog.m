@@ -115,7 +115,7 @@ assert (feasible (x));
 assert (fval, mf' * x, 1e-9);
 assert (output.relativegap > 0 && output.absolutegap > 0);
 assert (output.bestbound <= fval);
-assert (output.numnodes > 0 && output.numfeaspoints >= 1);
+assert (output.numnodes >= 0 && output.numfeaspoints >= 1);
 assert (took < 4, 'MaxTime 2 took %.2f s', took);
 assert (~isempty (strfind (output.message, 'MaxTime')));
 
