@@ -198,7 +198,7 @@ TEST_F(IntlinprogSolve, AStopKeepsTheIncumbentAndTheNextSolveWorks) {
 
 TEST_F(IntlinprogSolve, IterDisplayShowsProgressAboutOnceASecond) {
     intlin::Problem p = marketShare();
-    p.options.maxTime = 2.5;
+    p.options.maxTime = 3.5;
     p.options.display = intlin::Display::Iter;
     korvane::StringSink console;
     const intlin::Result r = solved(p, &console);
@@ -208,9 +208,10 @@ TEST_F(IntlinprogSolve, IterDisplayShowsProgressAboutOnceASecond) {
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(text.find("      nodes        incumbent       best bound        gap     time\n"), 0u)
         << text;
-    // Header, two or three progress lines, the outcome.
+    // The header, a line a second at most (the root may take a while on a loaded machine),
+    // the outcome.
     EXPECT_GE(lines, 3u) << text;
-    EXPECT_LE(lines, 5u) << text;
+    EXPECT_LE(lines, 6u) << text;
     EXPECT_EQ(text.substr(text.size() - r.message.size() - 1), r.message + "\n");
 }
 
