@@ -267,12 +267,31 @@ int CbcProblem::optimize(const Environment& env) {
     };
 
     auto logLine = [&env](const std::string& line) { say(env, line); };
+    IsolatedWatch watch;
+    watch.gentleStop = env.stopKeepsIncumbent;
+    if (env.progressFunction) {
+        // CBC minimises the scaled model; the caller hears of the model as given.
+        const double toModel = d.objsense / scaled.objectiveFactor;
+        watch.progress = [&env, toModel](double nodes, double incumbent, double bound,
+                                         double seconds) {
+            env.progressFunction(env.progressHandle, nodes, incumbent * toModel,
+                                 bound * toModel, seconds);
+        };
+    }
+    const bool watched = watch.gentleStop || watch.progress;
     auto run = [&](const CbcSettings& settings) {
         Attempt a;
-        a.outcome = runCbcIsolated(scaled.data, params, settings, logLine, env.terminate);
+        a.outcome = watched ? runCbcIsolated(scaled.data, params, settings, logLine,
+                                             env.terminate, watch)
+                            : runCbcIsolated(scaled.data, params, settings, logLine,
+                                             env.terminate);
         if (a.outcome.kind != IsolatedOutcome::Finished) return a;
         const CbcReport& report = a.outcome.report;
         a.result = report.result;
+        if (report.boundKnown) {
+            a.result.bound = report.result.bound / scaled.objectiveFactor;
+            a.result.hasBound = true;
+        }
         a.suspect = report.emptiedByPreprocessing ||
                     (report.infeasibleInPreprocessing && !report.result.hasSolution);
         SolveResult& r = a.result;
@@ -303,6 +322,17 @@ int CbcProblem::optimize(const Environment& env) {
     const double firstSeconds = elapsed();
     if (a.outcome.kind == IsolatedOutcome::Stopped) {
         result_.status = a.outcome.solutionSeen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        return 0;
+    }
+    if (a.outcome.stoppedGently) {
+        // Stopped on request with what the search had: its point, when the point passes the
+        // check, and no second run.
+        result_ = a.result;
+        result_.hasSolution = a.checkedPoint();
+        const bool closed = (result_.status == CPXMIP_OPTIMAL ||
+                             result_.status == CPXMIP_OPTIMAL_TOL) && !a.unproven;
+        if (!result_.hasSolution || !closed)
+            result_.status = result_.hasSolution ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
         return 0;
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();

@@ -109,6 +109,13 @@ public:
             std::lock_guard<std::mutex> lock(listenerMutex());
             listener_->solutionFound();
         }
+        if (whichEvent == node && listener_->nodeDone && model_) {
+            std::lock_guard<std::mutex> lock(listenerMutex());
+            const double incumbent = model_->bestSolution() ? model_->getObjValue() : kInf;
+            listener_->nodeDone(model_->getNodeCount(), incumbent,
+                                model_->getBestPossibleObjValue());
+        }
+        if (listener_->stopRequested && listener_->stopRequested()) return stop;
         return noAction;
     }
 
@@ -314,12 +321,21 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
 
     r.iterations = rootIterations +
                    (anyInteger ? model.getIterationCount() : solver->getIterationCount());
+    r.nodes = model.getNodeCount();
+    r.solutions = model.getSolutionCount();
 
     if (unboundedRay && r.status != CPXMIP_INFEASIBLE) {
         // A feasible rest plus the free improving column: unbounded. Without a feasible
         // point yet, the limit status stands.
         if (found) r.status = CPXMIP_UNBOUNDED;
         return report;
+    }
+    if (anyInteger && !found) {
+        const double bound = model.getBestPossibleObjValue();
+        if (std::isfinite(bound) && std::fabs(bound) < 1e50) {
+            r.bound = d.objsense * bound;
+            report.boundKnown = true;
+        }
     }
     if (!found) return report;
     r.hasSolution = true;

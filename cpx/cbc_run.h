@@ -33,6 +33,12 @@ struct CbcReport {
 struct CbcListener {
     std::function<void(const std::string& line)> logLine;
     std::function<void()> solutionFound;
+    // Called after each node with CBC's own figures (it minimises; the incumbent is +inf
+    // while it has none). The callee decides how often to pass them on.
+    std::function<void(double nodes, double incumbent, double bound)> nodeDone;
+    // Asked at each of CBC's events; true ends the search as a limit would, and the run
+    // reports what it has.
+    std::function<bool()> stopRequested;
 };
 
 // Runs CBC once. Throws what CBC throws (CoinError, std::bad_alloc).

@@ -378,6 +378,54 @@ int CPXsetterminate(CPXENVptr env, volatile int* terminate_p) {
     return 0;
 }
 
+int CPXsetterminatekeeps(CPXENVptr env, int on) {
+    cpxenv* e = liveEnv(env);
+    if (!e) return CPXERR_NO_ENVIRONMENT;
+    e->env.stopKeepsIncumbent = on != 0;
+    return 0;
+}
+
+int CPXsetprogressfunction(CPXENVptr env, void* handle,
+                           void (*fn)(void* handle, double nodes, double incumbent,
+                                      double bound, double seconds)) {
+    cpxenv* e = liveEnv(env);
+    if (!e) return CPXERR_NO_ENVIRONMENT;
+    e->env.progressFunction = fn;
+    e->env.progressHandle = handle;
+    return 0;
+}
+
+int CPXgetbestobjval(CPXCENVptr env, CPXCLPptr lp, double* objval_p) {
+    cpxenv* e = nullptr;
+    cpxlp* p = nullptr;
+    if (int code = resolve("CPXgetbestobjval", env, lp, &e, &p)) return code;
+    if (!objval_p) return CPXERR_NULL_POINTER;
+    const cpx::SolveResult& r = p->problem.result();
+    if (r.hasBound) {
+        *objval_p = r.bound;
+    } else if (r.hasSolution && (r.status == CPXMIP_OPTIMAL || r.status == CPXMIP_OPTIMAL_TOL)) {
+        *objval_p = r.objective;  // an LP, or a search closed without a bound of its own
+    } else {
+        return CPXERR_NO_SOLN;
+    }
+    return 0;
+}
+
+int CPXgetnodecnt(CPXCENVptr env, CPXCLPptr lp) {
+    cpxenv* e = nullptr;
+    cpxlp* p = nullptr;
+    if (resolve("CPXgetnodecnt", env, lp, &e, &p)) return 0;
+    return static_cast<int>(std::min<long long>(p->problem.result().nodes, 2147483647LL));
+}
+
+int CPXgetsolnpoolnumsolns(CPXCENVptr env, CPXCLPptr lp) {
+    cpxenv* e = nullptr;
+    cpxlp* p = nullptr;
+    if (resolve("CPXgetsolnpoolnumsolns", env, lp, &e, &p)) return 0;
+    const cpx::SolveResult& r = p->problem.result();
+    return r.hasSolution ? std::max(r.solutions, 1) : 0;
+}
+
 int CPXopenenvcount(void) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

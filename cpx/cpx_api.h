@@ -129,6 +129,25 @@ int CPXsetterminate(CPXENVptr env, volatile int* terminate_p);
 // output.
 int CPXsetlogfunction(CPXENVptr env, void* handle, void (*fn)(void* handle, const char* line));
 
+// Our extension: with on nonzero, a stop through the terminate flag ends the search and keeps
+// its best point, which CPXgetmipx and CPXgetmipobjval then give (status CPXMIP_ABORT_FEAS);
+// the solver is ended outright only when it does not answer within two seconds.
+int CPXsetterminatekeeps(CPXENVptr env, int on);
+
+// Our extension: while CPXmipopt runs, fn(handle, nodes, incumbent, bound, seconds) about
+// twice a second on the thread that called it, in the model's own sense and units; the
+// incumbent is +-infinity (the worse side) while there is none. Null fn: no reports.
+int CPXsetprogressfunction(CPXENVptr env, void* handle,
+                           void (*fn)(void* handle, double nodes, double incumbent,
+                                      double bound, double seconds));
+
+// Our extensions in CPLEX's names, about the last CPXmipopt: the search's final bound on the
+// objective (CPXERR_NO_SOLN when it gave none), the nodes it explored, and the integer
+// solutions it found.
+int CPXgetbestobjval(CPXCENVptr env, CPXCLPptr lp, double* objval_p);
+int CPXgetnodecnt(CPXCENVptr env, CPXCLPptr lp);
+int CPXgetsolnpoolnumsolns(CPXCENVptr env, CPXCLPptr lp);
+
 // Our extension, for tests and leak checks: environments and problems currently open.
 int CPXopenenvcount(void);
 int CPXopenprobcount(void);

@@ -16,6 +16,13 @@ struct Environment {
     void* logHandle = nullptr;
     // A nonzero value here stops a running optimisation (CPXsetterminate).
     const volatile int* terminate = nullptr;
+    // A stop through `terminate` ends the search and keeps its best point
+    // (CPXsetterminatekeeps).
+    bool stopKeepsIncumbent = false;
+    // The search's progress in the model's own sense and units (CPXsetprogressfunction).
+    void (*progressFunction)(void* handle, double nodes, double incumbent, double bound,
+                             double seconds) = nullptr;
+    void* progressHandle = nullptr;
 };
 
 // The layer's own lines (faults, refusals, what it does about a suspect answer) go to the log

@@ -1,5 +1,6 @@
 #include "cpx/isolated_run.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,14 @@ namespace {
 constexpr char kLogLine = 'L';
 constexpr char kSolution = 'S';
 constexpr char kFailure = 'F';
+constexpr char kProgress = 'P';
+
+// A gentle stop: the parent signals the worker, which ends CBC's search at its next event.
+constexpr int kStopSignal = SIGUSR1;
+constexpr int kStopGraceMilliseconds = 2000;
+constexpr double kProgressSeconds = 0.5;
+volatile sig_atomic_t stopSignalled = 0;
+void noteStopSignal(int) { stopSignalled = 1; }
 
 // Writes values in a row; put() always succeeds, so one list of fields serves both ways.
 class Writer {
@@ -81,8 +90,9 @@ private:
 
 // What the worker needs for one run: the model, the parameters, the settings, and (tests
 // only) a signal to die of. Model is ModelData, const for writing.
-template <class Io, class Model, class Params, class Settings, class Signal>
-bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal& deathSignal) {
+template <class Io, class Model, class Params, class Settings, class Signal, class Flag>
+bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal& deathSignal,
+                   Flag& watched) {
     bool ok = io.put(d.name) && io.put(d.ncols) && io.put(d.nrows) && io.put(d.objsense) &&
               io.put(d.cost) && io.put(d.lb) && io.put(d.ub) && io.put(d.sense) &&
               io.put(d.rhs) && io.put(d.rngval) && io.put(d.rowLower) && io.put(d.rowUpper) &&
@@ -94,7 +104,7 @@ bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal&
         params.set(&paramAt(i), v);
     }
     return ok && io.put(settings.preprocess) && io.put(settings.presolve) &&
-           io.put(deathSignal);
+           io.put(deathSignal) && io.put(watched);
 }
 
 template <class Io, class Report>
@@ -103,20 +113,21 @@ bool reportFields(Io& io, Report& report) {
     return io.put(r.status) && io.put(r.substatus) && io.put(r.iterations) &&
            io.put(r.hasSolution) && io.put(r.objective) && io.put(r.bound) && io.put(r.x) &&
            io.put(report.boundKnown) && io.put(report.emptiedByPreprocessing) &&
-           io.put(report.infeasibleInPreprocessing) && io.put(report.gapAtExit);
+           io.put(report.infeasibleInPreprocessing) && io.put(report.gapAtExit) &&
+           io.put(r.nodes) && io.put(r.solutions);
 }
 
 std::string packRequest(const ModelData& d, ParamValues params, const CbcSettings& settings,
-                        int deathSignal) {
+                        int deathSignal, bool watched) {
     Writer w;
-    requestFields(w, d, params, settings, deathSignal);
+    requestFields(w, d, params, settings, deathSignal, watched);
     return w.take();
 }
 
 bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
-                   CbcSettings& settings, int& deathSignal) {
+                   CbcSettings& settings, int& deathSignal, bool& watched) {
     Reader in(bytes);
-    return requestFields(in, d, params, settings, deathSignal) && in.atEnd();
+    return requestFields(in, d, params, settings, deathSignal, watched) && in.atEnd();
 }
 
 std::string pack(const CbcReport& report) {
@@ -136,9 +147,34 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
     ParamValues params;
     CbcSettings settings;
     int deathSignal = 0;
-    if (!unpackRequest(request, model, params, settings, deathSignal)) throw 0;
+    bool watched = false;
+    if (!unpackRequest(request, model, params, settings, deathSignal, watched)) throw 0;
     if (deathSignal) raise(deathSignal);
     CbcListener listener;
+    if (watched) {
+        stopSignalled = 0;
+        struct sigaction action = {};
+        action.sa_handler = noteStopSignal;
+        sigaction(kStopSignal, &action, nullptr);
+        listener.stopRequested = [] { return stopSignalled != 0; };
+        const auto started = std::chrono::steady_clock::now();
+        double lastSent = -kProgressSeconds;
+        listener.nodeDone = [&channel, started, lastSent](double nodes, double incumbent,
+                                                          double bound) mutable {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                    .count();
+            if (seconds - lastSent < kProgressSeconds) return;
+            lastSent = seconds;
+            Writer w;
+            w.put(kProgress);
+            w.put(nodes);
+            w.put(incumbent);
+            w.put(bound);
+            w.put(seconds);
+            channel.send(w.take());
+        };
+    }
     listener.logLine = [&channel](const std::string& line) {
         channel.send(std::string(1, kLogLine) + line);
     };
@@ -173,6 +209,13 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
                                const CbcSettings& settings,
                                const std::function<void(const std::string&)>& logLine,
                                const volatile int* stop) {
+    return runCbcIsolated(model, params, settings, logLine, stop, IsolatedWatch());
+}
+
+IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,
+                               const CbcSettings& settings,
+                               const std::function<void(const std::string&)>& logLine,
+                               const volatile int* stop, const IsolatedWatch& control) {
     IsolatedOutcome outcome;
     proc::ChildWatch watch;
     watch.onMessage = [&](const std::string& message) {
@@ -180,7 +223,20 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
         if (message[0] == kSolution) outcome.solutionSeen = true;
         if (message[0] == kLogLine && logLine) logLine(message.substr(1));
         if (message[0] == kFailure) outcome.failure = message.substr(1);
+        if (message[0] == kProgress && control.progress) {
+            Reader in(message);
+            char kind = 0;
+            double nodes = 0, incumbent = 0, bound = 0, seconds = 0;
+            if (in.put(kind) && in.put(nodes) && in.put(incumbent) && in.put(bound) &&
+                in.put(seconds))
+                control.progress(nodes, incumbent, bound, seconds);
+        }
     };
+    const bool watched = control.gentleStop || control.progress;
+    if (control.gentleStop) {
+        watch.stopSignal = kStopSignal;
+        watch.stopGraceMilliseconds = kStopGraceMilliseconds;
+    }
     watch.stopRequested = [stop] { return stop && *stop != 0; };
     // Even without a stop flag, the child is polled: the wait stays interruptible.
     watch.pollMilliseconds = 20;
@@ -192,12 +248,14 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     proc::ChildOutcome child;
     {
         std::lock_guard<std::mutex> lock(workerMutex());
-        child = cbcWorker().call(packRequest(model, params, settings, deathSignal), watch);
+        child = cbcWorker().call(packRequest(model, params, settings, deathSignal, watched),
+                                 watch);
     }
     if (child.stopped) {
         outcome.kind = IsolatedOutcome::Stopped;
     } else if (child.finished && unpack(child.result, outcome.report)) {
         outcome.kind = IsolatedOutcome::Finished;
+        outcome.stoppedGently = child.stopSignalled;
         // A solution in the result counts as one seen.
         outcome.solutionSeen = outcome.solutionSeen || outcome.report.result.hasSolution;
     } else {

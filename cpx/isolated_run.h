@@ -15,6 +15,7 @@ struct IsolatedOutcome {
     CbcReport report;          // when Finished
     bool solutionSeen = false;  // CBC had found a solution by the time it ended
     std::string failure;       // when Failed: what became of the child
+    bool stoppedGently = false;  // Finished after a gentle stop was asked for
 };
 
 // logLine receives the log on the caller's thread. stop may be null; a nonzero value ends the
@@ -23,6 +24,21 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
                                const CbcSettings& settings,
                                const std::function<void(const std::string&)>& logLine,
                                const volatile int* stop);
+
+// What a caller that watches the search asks beyond that.
+struct IsolatedWatch {
+    // About twice a second while the search runs, on the caller's thread, with CBC's own
+    // figures (it minimises; incumbent +inf while it has none).
+    std::function<void(double nodes, double incumbent, double bound, double seconds)> progress;
+    // A stop asks CBC to end its search and report what it has (Finished, stoppedGently);
+    // only a child that does not answer within the grace is ended (Stopped).
+    bool gentleStop = false;
+};
+
+IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,
+                               const CbcSettings& settings,
+                               const std::function<void(const std::string&)>& logLine,
+                               const volatile int* stop, const IsolatedWatch& watch);
 
 }  // namespace cpx
 

@@ -40,6 +40,11 @@ struct SolveResult {
     double bound = 0;  // the search's final bound on the objective, when it gave one
     std::vector<double> x;
     std::vector<double> activity;  // a*x of each row
+    // What the search reports beyond the point: nodes explored, integer solutions found, and
+    // whether `bound` holds its final bound (also when it found no point).
+    long long nodes = 0;
+    int solutions = 0;
+    bool hasBound = false;
 };
 
 }  // namespace cpx

@@ -81,6 +81,8 @@ mwIndex* mxGetJc(const mxArray* a);
 double mxGetScalar(const mxArray* a);
 int mxGetString(const mxArray* a, char* buf, mwSize buflen);  // nonzero on failure or truncation
 mxArray* mxGetField(const mxArray* a, mwIndex index, const char* name);
+int mxGetNumberOfFields(const mxArray* a);
+const char* mxGetFieldNameByNumber(const mxArray* a, int n);
 double mxGetInf(void);
 double mxGetNaN(void);
 
@@ -96,6 +98,8 @@ mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);         // data is 
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);      // the cell takes ownership
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames);
+void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);  // takes ownership
 void mxDestroyArray(mxArray* a);
 
 // Console and messages. mexErrMsgTxt and mexErrMsgIdAndTxt end the call: nothing after them

@@ -7,6 +7,9 @@
 namespace host {
 
 const volatile int* interruptFlag();
+// Takes the pending interrupt back, for a computation that answered it by returning early
+// with what it had: the host then returns the outputs instead of raising the interrupt.
+void clearInterrupt();
 
 }  // namespace host
 

@@ -17,6 +17,8 @@ const volatile int* interruptFlag() {
     return &never;
 }
 
+void clearInterrupt() {}
+
 }  // namespace host
 #else
 // Octave counts Ctrl-C presses here and acts on them at its next check. (Its other flag,
@@ -30,6 +32,8 @@ static_assert(std::is_same<sig_atomic_t, int>::value, "the flag is read as an in
 namespace host {
 
 const volatile int* interruptFlag() { return &octave_interrupt_state; }
+
+void clearInterrupt() { octave_interrupt_state = 0; }
 
 }  // namespace host
 #endif

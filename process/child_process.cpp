@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace proc {
 
@@ -247,10 +248,27 @@ ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
     bool alive = writeFrame(requests_, kRequest, request, true);
     char buffer[1 << 16];
     pollfd p[2] = {{replies_, POLLIN, 0}, {errors_, POLLIN, 0}};
+    timespec signalledAt = {0, 0};
+    auto millisecondsSinceSignal = [&signalledAt] {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - signalledAt.tv_sec) * 1000 +
+               (now.tv_nsec - signalledAt.tv_nsec) / 1000000;
+    };
     while (alive && !gotResult) {
-        if (watch.stopRequested && watch.stopRequested()) {
-            outcome.stopped = true;
-            break;
+        if (outcome.stopSignalled) {
+            if (millisecondsSinceSignal() > watch.stopGraceMilliseconds) {
+                outcome.stopped = true;
+                break;
+            }
+        } else if (watch.stopRequested && watch.stopRequested()) {
+            if (watch.stopSignal == 0) {
+                outcome.stopped = true;
+                break;
+            }
+            kill(pid_, watch.stopSignal);
+            clock_gettime(CLOCK_MONOTONIC, &signalledAt);
+            outcome.stopSignalled = true;
         }
         const int ready = poll(p, 2, watch.stopRequested ? watch.pollMilliseconds : -1);
         if (ready < 0 && errno != EINTR) break;
@@ -280,8 +298,11 @@ ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
         outcome.finished = true;
         return outcome;
     }
-    if (outcome.stopped) {
+    // A child that died of the stop signal itself (before it could take it gently) was
+    // stopped all the same.
+    if (outcome.stopped || outcome.stopSignalled) {
         end();
+        outcome.stopped = true;
         outcome.failure = "it was stopped on request";
         return outcome;
     }

@@ -16,6 +16,7 @@ struct ChildOutcome {
     bool stopped = false;   // the caller asked to stop and the child was ended
     std::string result;     // what the child returned, when finished
     std::string failure;    // otherwise: how the child ended (or why none could be started)
+    bool stopSignalled = false;  // the child was sent watch.stopSignal before it finished
 };
 
 // The child's way to speak before it returns: each message reaches the caller's onMessage as
@@ -34,6 +35,11 @@ struct ChildWatch {
     // Asked every pollMilliseconds while the child works; true ends the child at once.
     std::function<bool()> stopRequested;
     int pollMilliseconds = 20;
+    // When nonzero, a stop request first sends the child this signal and waits up to
+    // stopGraceMilliseconds for its result (so it can hand back what it has); only then is
+    // the child ended.
+    int stopSignal = 0;
+    int stopGraceMilliseconds = 0;
 };
 
 // A child process that serves requests one after another, so that a request costs no fork of

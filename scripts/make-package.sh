@@ -11,7 +11,7 @@ version=$(field Version)
 [ -n "$name" ] && [ -n "$version" ] || { echo "pkg/DESCRIPTION lacks Name or Version" >&2; exit 1; }
 
 # The source folders the plug-ins are built from (see pkg/src/Makefile).
-parts=(host milp cpx matching mps process)
+parts=(host milp cpx matching mps process intlin)
 for part in "${parts[@]}"; do
   [ -d "$root/$part" ] || { echo "missing source folder: $part" >&2; exit 1; }
 done

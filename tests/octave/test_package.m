@@ -76,7 +76,7 @@ pkgdir = installed{1}.dir;
 assert (strncmp (pkgdir, prefix, numel (prefix)), 'installed outside the prefix: %s', pkgdir);
 
 % The compiled code runs, with the help text beside it.
-for fn = {'korvane', 'talvisk', 'maxmatching', 'readmps'}
+for fn = {'korvane', 'talvisk', 'maxmatching', 'readmps', 'intlinprog'}
   name = fn{1};
   where = which (name);
   assert (strncmp (where, archprefix, numel (archprefix)), '%s comes from %s', name, where);
@@ -97,6 +97,9 @@ assert (~isempty (strfind (evalc ('help talvisk'), 'talvisk:shortN')), 'talvisk 
 assert (~isempty (strfind (evalc ('help maxmatching'), 'maxmatching:notSymmetric')), ...
         'maxmatching ids missing');
 assert (~isempty (strfind (evalc ('news korvane'), 'korvane 1.0.0')), 'news korvane shows no NEWS');
+for id = {'intlinprog:bounds', 'intlinprog:unknownOption', 'exitflag'}
+  assert (~isempty (strfind (evalc ('help intlinprog'), id{1})), '%s missing from help', id{1});
+end
 
 % pkg test runs every self test of the installed functions; it reports, never raises.
 cd (work);
@@ -107,7 +110,7 @@ pass = regexp (report, 'PASS\s+(\d+)', 'tokens', 'once');
 fail = regexp (report, 'FAIL\s+(\d+)', 'tokens', 'once');
 assert (~isempty (pass) && str2double (pass{1}) > 0, 'pkg test ran no tests');
 assert (~isempty (fail) && str2double (fail{1}) == 0, 'pkg test reports failures');
-for fn = {'korvane', 'talvisk', 'maxmatching', 'readmps'}
+for fn = {'korvane', 'talvisk', 'maxmatching', 'readmps', 'intlinprog'}
   assert (~isempty (regexp (report, [fn{1} '\.m[ .]+pass'], 'once')), ...
           'pkg test did not pass %s', fn{1});
 end
@@ -117,7 +120,8 @@ end
 shows = {'korvane', 'status 101: make 4 and 0 units, profit 20'
          'readmps', 'status 101: x = 4, y = 0, objective 20'
          'talvisk', '3 pairs: 1-6 2-3 4-5'
-         'maxmatching', 'exact: 3 pairs: 1-6 2-3 4-5'};
+         'maxmatching', 'exact: 3 pairs: 1-6 2-3 4-5'
+         'intlinprog', 'exitflag 1: make 4 and 0 units, profit 20'};
 cd (work);
 before = dir (work);
 for i = 1:rows (shows)
@@ -156,6 +160,10 @@ fputs (fid, "2 1 U\n1 0 0 0\n2 1\n1 0 0 0\n1 1\n");
 fclose (fid);
 assert (talvisk ('pair.txt', 2), [2; 1]);
 assert (maxmatching ([1 2]), [2; 1]);
+[x, f, flag] = intlinprog (args{2}, [1 2], args{3}, args{4}, [], [], [0 0], [3 10], [], ...
+                           struct ('Display', 'off'));
+assert (flag, 1);
+assert (x, [0; 6]);
 cd (here);
 
 pkg ('unload', 'korvane');

@@ -67,6 +67,44 @@ TEST(Worker, AStopEndsTheRequestAndTheNextOneWorks) {
     EXPECT_TRUE(worker.call("echo again").finished);
 }
 
+// A gentle stop: the child gets the stop signal and may still answer within the grace; one
+// that ignores it, or dies of it, is ended as after a plain stop.
+volatile sig_atomic_t signalled = 0;
+void noteSignal(int) { signalled = 1; }
+
+std::string handleGently(const std::string& request, proc::ChildChannel& channel) {
+    signal(SIGUSR1, request == "answer" ? noteSignal : request == "ignore" ? SIG_IGN : SIG_DFL);
+    channel.send("ready");
+    if (request == "answer") {
+        while (!signalled) pause();
+        return "kept";
+    }
+    for (;;) pause();
+}
+
+TEST(Worker, AGentleStopGetsTheAnswerOrEndsTheChildAfterTheGrace) {
+    proc::Worker worker(handleGently);
+    bool ready = false;
+    proc::ChildWatch watch;
+    watch.pollMilliseconds = 5;
+    watch.onMessage = [&ready](const std::string& message) { ready = message == "ready"; };
+    watch.stopRequested = [&ready] { return ready; };
+    watch.stopSignal = SIGUSR1;
+    watch.stopGraceMilliseconds = 300;
+    const proc::ChildOutcome kept = worker.call("answer", watch);
+    EXPECT_TRUE(kept.finished) << kept.failure;
+    EXPECT_TRUE(kept.stopSignalled);
+    EXPECT_EQ(kept.result, "kept");
+    EXPECT_TRUE(worker.running());
+    for (const char* request : {"ignore", "die"}) {
+        ready = false;
+        const proc::ChildOutcome ended = worker.call(request, watch);
+        EXPECT_TRUE(ended.stopped) << request << ": " << ended.failure;
+        EXPECT_FALSE(ended.finished) << request;
+        EXPECT_FALSE(worker.running()) << request;
+    }
+}
+
 TEST(Worker, AForkOfTheOwnerStartsItsOwnAndLeavesTheOwnersAlone) {
     proc::Worker worker(handle);
     const std::string owners = worker.call("pid").result;

@@ -20,6 +20,8 @@ namespace host {
 
 const volatile int* interruptFlag() { return &pendingInterrupt; }
 
+void clearInterrupt() { pendingInterrupt = 0; }
+
 void warning(const char* id, const char* text) { mexWarnMsgIdAndTxt(id, "%s", text); }
 
 }  // namespace host
