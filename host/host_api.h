@@ -70,6 +70,7 @@ bool mxIsSparse(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
 bool mxIsCell(const mxArray* a);
 bool mxIsLogical(const mxArray* a);
+bool mxIsClass(const mxArray* a, const char* name);
 
 // Data access. Dense data is column-major; sparse values sit in mxGetPr, row indices in
 // mxGetIr and column starts (n + 1 of them) in mxGetJc.

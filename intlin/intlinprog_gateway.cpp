@@ -161,11 +161,27 @@ SparseMatrix matrixArg(const mxArray* a, const char* name, size_t n) {
     return out;
 }
 
+// optimoptions('intlinprog', ...) gives an IntlinprogOptions object; its struct() holds the
+// options the user set, which is what a plain struct would hold.
+bool isOptionsObject(const mxArray* a) {
+    return a != nullptr && mxIsClass(a, "IntlinprogOptions");
+}
+
 std::vector<OptionValue> optionValues(const mxArray* options) {
     std::vector<OptionValue> values;
+    if (isOptionsObject(options)) {
+        mxArray* in[1] = {const_cast<mxArray*>(options)};
+        mxArray* plain = nullptr;
+        if (mexCallMATLAB(1, &plain, 1, in, "struct") != 0 || plain == nullptr)
+            fail("intlinprog:options", "the options object cannot be read.");
+        values = optionValues(plain);
+        mxDestroyArray(plain);
+        return values;
+    }
     if (isEmpty(options) && !mxIsStruct(options)) return values;
     if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1)
-        fail("intlinprog:options", "options must be a struct, from optimset or struct(...).");
+        fail("intlinprog:options",
+             "options must come from optimoptions, optimset or struct(...).");
     for (int i = 0; i < mxGetNumberOfFields(options); ++i) {
         OptionValue v;
         v.name = mxGetFieldNameByNumber(options, i);
@@ -273,7 +289,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                    &args.beq, &args.lb,     &args.ub, &args.x0, &args.options};
         for (int i = 0; i < nrhs; ++i) *slots[i] = prhs[i];
         // The older call intlinprog(f, intcon, A, b, Aeq, beq, lb, ub, options).
-        if (nrhs == 9 && mxIsStruct(prhs[8])) {
+        if (nrhs == 9 && (mxIsStruct(prhs[8]) || isOptionsObject(prhs[8]))) {
             args.options = prhs[8];
             args.x0 = nullptr;
         }

@@ -8,8 +8,9 @@ classdef IntlinprogOptions
 % The options are those intlinprog here supports: MaxTime, MaxNodes, MaxFeasiblePoints,
 % RelativeGapTolerance, AbsoluteGapTolerance, IntegerTolerance, ConstraintTolerance,
 % ObjectiveCutOff, Display ('off', 'none', 'final', 'iter') and Threads. An option left unset
-% takes intlinprog's default, shown by disp. A misspelt name, in optimoptions or in a
-% dot-assignment, is an error that names it and suggests the closest option.
+% takes intlinprog's default, shown by disp; intlinprog checks the tolerances' ranges. A
+% misspelt name, in optimoptions or in a dot-assignment, is an error that names it and
+% suggests the closest option.
 %
 % optimoptions: the package adds its optimoptions (for intlinprog only) when it is loaded and
 % the running Octave has none of its own; where Octave has one, the package leaves it in place,
@@ -104,10 +105,10 @@ classdef IntlinprogOptions
         'AbsoluteGapTolerance', 1e-6,   'tolerance'
         'ConstraintTolerance',  1e-6,   'tolerance'
         'Display',              'iter', 'display'
-        'IntegerTolerance',     1e-6,   'tolerance'
+        'IntegerTolerance',     1e-5,   'tolerance'
         'MaxFeasiblePoints',    Inf,    'positive count'
-        'MaxNodes',             1e7,    'count'
-        'MaxTime',              7200,   'nonnegative'
+        'MaxNodes',             1e7,    'positive count'
+        'MaxTime',              7200,   'positive'
         'ObjectiveCutOff',      Inf,    'real'
         'RelativeGapTolerance', 1e-4,   'tolerance'
         'Threads',              [],     'threads'
@@ -147,12 +148,9 @@ classdef IntlinprogOptions
       end
       ok = isnumeric(v) && isreal(v) && isscalar(v) && ~isnan(v);
       switch kind
-        case 'nonnegative'
-          ok = ok && v >= 0;
-          what = 'a nonnegative number';
-        case 'count'
-          ok = ok && v >= 0 && (isinf(v) || v == fix(v));
-          what = 'a nonnegative integer';
+        case 'positive'
+          ok = ok && v > 0;
+          what = 'a positive number';
         case 'positive count'
           ok = ok && v >= 1 && (isinf(v) || v == fix(v));
           what = 'a positive integer';

@@ -49,10 +49,12 @@ end
 
 % A plug-in is its gateway (NAME_gateway.cpp) plus every other source of the folders it
 % draws on.
+% A part is a folder of sources or a single source file.
 plugins = {
-  'korvane', 'milp',     {'host', 'milp', 'cpx', 'process'}
-  'readmps', 'mps',      {'host', 'mps', 'process'}
-  'talvisk', 'matching', {'host', 'matching'}
+  'korvane',     'milp',     {'host', 'milp', 'cpx', 'process'}
+  'intlinprog',  'intlin',   {'host', 'intlin', 'cpx', 'process', 'milp/text_sink.cpp'}
+  'readmps',     'mps',      {'host', 'mps', 'process'}
+  'talvisk',     'matching', {'host', 'matching'}
   'maxmatching', 'matching', {'host', 'matching'}
 };
 gateways = all_gateways(srcdir);
@@ -154,6 +156,10 @@ end
 function sources = library_sources(srcdir, parts, gateways)
 sources = {};
 for p = 1:numel(parts)
+  if numel(parts{p}) > 4 && strcmp(parts{p}(end - 3:end), '.cpp')
+    sources{end + 1} = fullfile(srcdir, parts{p}); %#ok<AGROW>
+    continue;
+  end
   found = dir(fullfile(srcdir, parts{p}, '*.cpp'));
   for f = 1:numel(found)
     if ~any(strcmp(found(f).name, gateways))

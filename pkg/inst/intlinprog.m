@@ -47,8 +47,11 @@
 ## start that is not feasible is ignored by the solver.
 ##
 ## @item options
-## A struct (@code{struct ("MaxTime", 10)}) or an @code{optimset} struct with
-## these fields; an empty field keeps the default:
+## The value of @code{optimoptions ("intlinprog", @dots{})} (see
+## @code{help IntlinprogOptions}; the package provides @code{optimoptions} when
+## it is loaded into an Octave that has none of its own, and leaves an Octave's
+## own in place), a struct (@code{struct ("MaxTime", 10)}) or an @code{optimset}
+## struct with these fields; an empty field keeps the default:
 ##
 ## @table @code
 ## @item MaxTime

@@ -12,7 +12,7 @@ addpath (fullfile (root, 'pkg', 'inst'));
 build_plugins (root, out);
 addpath (out);   % ahead of everything: the fresh plug-ins answer
 
-names = {'korvane', 'readmps', 'talvisk', 'maxmatching'};
+names = {'korvane', 'intlinprog', 'readmps', 'talvisk', 'maxmatching'};
 for k = 1:numel (names)
   name = names{k};
   where = which (name);

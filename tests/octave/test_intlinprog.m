@@ -68,7 +68,7 @@ bad = {
   @() intlinprog([1 1], [], [], [], [], [], [], [1 -Inf]),       'intlinprog:ub',            'ub(2) is -Inf.'
   @() intlinprog([1 1], [], [], [], [], [], [0 3], [1 1]),       'intlinprog:bounds',        'lb(2) = 3 is above ub(2) = 1.'
   @() intlinprog([1 1], [], [], [], [], [], [], [], [1 Inf]),    'intlinprog:x0',            'x0(2) is Inf.'
-  @() intlinprog(1, [], [], [], [], [], 0, 1, [], 5),            'intlinprog:options',       'options must be a struct, from optimset or struct(...).'
+  @() intlinprog(1, [], [], [], [], [], 0, 1, [], 5),            'intlinprog:options',       'options must come from optimoptions, optimset or struct(...).'
   @() intlinprog(1, [], [], [], [], [], 0, 1, [], struct('MaxTme', 1)),   'intlinprog:unknownOption',  'Unknown option ''MaxTme''.'
   @() intlinprog(1, [], [], [], [], [], 0, 1, [], struct('Heuristics', 'none')),  'intlinprog:unsupportedOption',  'Option ''Heuristics'' is not supported: CBC makes that choice itself.'
   @() intlinprog(1, [], [], [], [], [], 0, 1, [], struct('Display', 'loud')),    'intlinprog:options',  'Option Display must be ''off'', ''none'', ''final'' or ''iter''; it is ''loud''.'

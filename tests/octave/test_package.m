@@ -164,10 +164,25 @@ assert (maxmatching ([1 2]), [2; 1]);
                            struct ('Display', 'off'));
 assert (flag, 1);
 assert (x, [0; 6]);
+
+% Octave 7 has no optimoptions, so loading the package provides the package's own.
+assert (strncmp (which ('optimoptions'), prefix, numel (prefix)), ...
+        'optimoptions comes from %s', which ('optimoptions'));
+run (fullfile (root, 'tests', 'octave', 'matlab_style_script.m'));
+% The optimum by enumeration of the integer box.
+[g1, g2, g3] = ndgrid (0:2, 0:3, 0:1);
+box = [g1(:) g2(:) g3(:)]';
+feasible = all ([1 1 2; 2 1 3] * box <= [4; 5], 1);
+best = min ([-3 -2 -4] * box(:, feasible));
+assert ([exitflag, exitflag9], [1, 1]);
+assert ([fval, fval9], [best, best], 1e-9);
+assert (x, x9);
+assert (isfield (output, 'relativegap') && isfield (output, 'numnodes'));
 cd (here);
 
 pkg ('unload', 'korvane');
 assert (isempty (strfind (which ('korvane'), archprefix)), 'pkg unload left korvane on the path');
+assert (isempty (which ('optimoptions')), 'pkg unload left optimoptions on the path');
 pkg ('uninstall', 'korvane');
 assert (isempty (pkg ('list', 'korvane')), 'pkg uninstall left korvane listed');
 assert (~exist (pkgdir, 'dir'), 'pkg uninstall left %s', pkgdir);
