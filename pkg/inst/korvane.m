@@ -74,7 +74,11 @@
 ##
 ## @item save
 ## A scalar; nonzero writes the model to the file @file{out_milp.mps} in the
-## current folder before solving.  Default: 0.
+## current folder before solving.  Default: 0.  When the file cannot be
+## written (a read-only folder, a full disk) the solve goes on and the
+## warning @code{korvane:modelFile} names the file and the reason; no partial
+## file is left under that name (an older one stays as it was).  The same
+## holds for @file{out.mps}, written when the optimisation fails.
 ##
 ## @item options
 ## Solver parameters, a struct with the fields @code{int} and
@@ -286,6 +290,8 @@
 ## is used
 ## @item @code{korvane:extraArgs} @tab warning: more than 14 inputs; the rest
 ## are ignored
+## @item @code{korvane:modelFile} @tab warning: @file{out_milp.mps} or
+## @file{out.mps} could not be written, with the reason
 ## @end multitable
 ##
 ## @example
