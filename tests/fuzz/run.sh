@@ -15,7 +15,7 @@ shift || true
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-all=(fuzz_graph_file fuzz_euclid_file fuzz_matrix_file fuzz_korvane_intake fuzz_mps_file)
+all=(fuzz_graph_file fuzz_euclid_file fuzz_matrix_file fuzz_korvane_intake fuzz_mps_check fuzz_mps_file)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
