@@ -135,7 +135,8 @@
 ## feasible point
 ## @item 109/110 @tab error termination, with/without a feasible point; 109
 ## also when the search's bound does not prove the best point optimal, 110
-## when no point the solver gave passed its check
+## when no point the solver gave passed its check or the iteration limit
+## (parameter 1020) stopped the search before any point was found
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded

@@ -89,8 +89,8 @@ function saved(folder, warning_text)
   unwind_protect
     warning('on', 'korvane:modelFile');
     lastwarn('');
-    [x, f] = korvane(-1, [5; 4], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [], [], ('II')', [], [], ...
-                     0, 1);
+    args = {-1, [5; 4], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [], [], ('II')', [], [], 0, 1};
+    evalc('[x, f] = korvane(args{:});');  % keeps the warning off the soak's log
     [text, id] = lastwarn();
     assert(f, 20, 1e-9);
     if isempty(warning_text)
