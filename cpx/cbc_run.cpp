@@ -274,6 +274,11 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         rootUnbounded = root.isProvenDualInfeasible();
     }
     const int secondary = model.secondaryStatus();
+    // CBC ends a search cut short by its iteration limit as if finished; without a solution
+    // that read as a proof of infeasibility.
+    const bool iterationLimitHit =
+        p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue &&
+        model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
     // A solution in hand decides first: after a start that is already optimal, CBC can call
     // the cut-off relaxation infeasible while it reports the start as optimal.
     if (model.status() == 2) {
@@ -292,6 +297,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         } else {
             r.status = CPXMIP_ABORT_FEAS;
         }
+    } else if (iterationLimitHit) {
+        r.status = CPXMIP_FAIL_INFEAS;
     } else if (secondary == 1 || model.isProvenInfeasible()) {
         r.status = CPXMIP_INFEASIBLE;
     } else if (secondary == 7 || model.isContinuousUnbounded()) {

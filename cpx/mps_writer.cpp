@@ -1,6 +1,11 @@
 #include "cpx/mps_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +47,62 @@ void boundLine(std::FILE* f, const char* type, const std::string& col, const dou
         std::fprintf(f, " %-2s BND       %s\n", type, col.c_str());
 }
 
+// A new file beside target under a hidden name of its own, created as fopen would create
+// target (mode 0666 less the umask); the descriptor, or -1 with errno set.
+int createBeside(const std::string& target, std::string& temp) {
+    static std::atomic<unsigned> serial{0};
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp =
+            dir + "." + base + ".part-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void writeModel(std::FILE* f, const ModelData& m);
+
 }  // namespace
 
 int writeMpsFile(const ModelData& m, const char* filename) {
     if (!filename) return CPXERR_NULL_POINTER;
-    std::FILE* f = std::fopen(filename, "w");
-    if (!f) return CPXERR_FAIL_OPEN_WRITE;
+    // Through a link, the file it names is replaced, as writing through the link would.
+    std::string target = filename;
+    if (char* real = ::realpath(filename, nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string temp;
+    const int fd = createBeside(target, temp);
+    if (fd < 0) return CPXERR_FAIL_OPEN_WRITE;
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        const int why = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = why;
+        return CPXERR_FAIL_OPEN_WRITE;
+    }
+    errno = 0;
+    writeModel(f, m);
+    int why = 0;
+    if (std::fflush(f) != 0 || std::ferror(f)) why = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && why == 0) why = errno ? errno : EIO;
+    if (why == 0 && std::rename(temp.c_str(), target.c_str()) != 0) why = errno;
+    if (why != 0) {
+        ::unlink(temp.c_str());
+        errno = why;
+        return CPXERR_FAIL_OPEN_WRITE;
+    }
+    return 0;
+}
+
+namespace {
+
+void writeModel(std::FILE* f, const ModelData& m) {
     auto col = [](int j) { return "C" + std::to_string(j + 1); };
     auto row = [](int i) { return "R" + std::to_string(i + 1); };
 
@@ -140,9 +195,8 @@ int writeMpsFile(const ModelData& m, const char* filename) {
         }
     }
     std::fprintf(f, "ENDATA\n");
-    bool ok = std::ferror(f) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    return ok ? 0 : CPXERR_FAIL_OPEN_WRITE;
 }
+
+}  // namespace
 
 }  // namespace cpx

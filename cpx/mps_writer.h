@@ -6,7 +6,9 @@
 
 namespace cpx {
 
-// 0, or CPXERR_FAIL_OPEN_WRITE when the file cannot be written.
+// 0, or CPXERR_FAIL_OPEN_WRITE with errno saying why when the file cannot be written. The
+// file appears only when it is complete: a failed write leaves nothing under its name (and an
+// older file of that name as it was).
 int writeMpsFile(const ModelData& model, const char* filename);
 
 }  // namespace cpx

@@ -38,6 +38,7 @@ constexpr size_t kMaxCount = std::numeric_limits<int32_t>::max();
 class HostConsole : public TextSink {
 public:
     void write(const char* text) override { mexPrintf("%s", text); }
+    void warn(const char* id, const std::string& text) override { host::warning(id, text.c_str()); }
 };
 
 class HostAllocator : public Allocator {

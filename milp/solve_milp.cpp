@@ -1,7 +1,10 @@
 #include "milp/solve_milp.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "cpx/cpx_api.h"
 
@@ -26,6 +29,26 @@ int toInt(double v) {
 void printLibraryText(TextSink& console, int status) {
     char text[CPXMESSAGEBUFSIZE] = "";
     if (CPXgeterrorstring(solverEnv, status, text)) console.write(text);
+}
+
+// Writes the model file; the run goes on either way, but a failed write is a warning that
+// names the file and the reason, so a missing or stale file is never taken for this model.
+bool saveModel(TextSink& console, CPXLPptr lp, const char* name) {
+    errno = 0;
+    const int status = CPXwriteprob(solverEnv, lp, name, "MPS");
+    if (status == 0) return true;
+    std::string reason;
+    if (errno != 0) {
+        reason = std::strerror(errno);
+    } else {
+        char text[CPXMESSAGEBUFSIZE] = {};
+        reason =
+            CPXgeterrorstring(solverEnv, status, text) ? text : "error " + std::to_string(status);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+            reason.pop_back();
+    }
+    console.warn("korvane:modelFile", std::string(name) + " could not be written: " + reason);
+    return false;
 }
 
 }  // namespace
@@ -119,15 +142,15 @@ int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile 
         }
         if (failed) break;
 
-        if (problem.save) CPXwriteprob(solverEnv, lp, "out_milp.mps", "MPS");
+        if (problem.save) saveModel(console, lp, "out_milp.mps");
 
         status = CPXmipopt(solverEnv, lp);
         if (status) {
             console.printf("Error code in MILP: %d \n", status);
             console.printf("Status of the solution: %d \n", CPXgetstat(solverEnv, lp));
             console.printf("Status of the last subproblem: %d \n", CPXgetsubstat(solverEnv, lp));
-            CPXwriteprob(solverEnv, lp, "out.mps", "MPS");
-            console.printf("Problem is saved in the file OUT.MPS\n");
+            if (saveModel(console, lp, "out.mps"))
+                console.printf("Problem is saved in the file OUT.MPS\n");
             console.printf("Failed to optimize MILP.\n");
             break;
         }

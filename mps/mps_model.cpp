@@ -63,19 +63,151 @@ class CapturingHandler : public CoinMessageHandler {
     std::string first_;
 };
 
-// Calls fn(line, lineNumber) for every line of a plain or gzip file (zlib reads both);
-// fn returns false to stop. The line ends where CoinMpsIO ends it: before the first control
-// character other than a tab (a NUL included). Of a longer line, the first kLineCap
-// characters are kept, so a file without line breaks costs no more memory than that.
-constexpr size_t kLineCap = 1 << 16;
+// A plain or gzip file as bytes. zlib's own reading drops whatever follows the compressed
+// data without a word, so a damaged or concatenated file would read as a shorter model; here a
+// gzip file may hold several members one after another (as gzip writes them) and zero padding
+// after the last, and anything else after the compressed data is refused.
+class ByteSource {
+  public:
+    ByteSource() = default;
+    ~ByteSource() {
+        if (gzip_) inflateEnd(&z_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
 
-template <class Fn>
-bool forEachLine(const std::string& path, std::string& error, Fn fn) {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open " + quoted(path) + ": " + std::strerror(errno ? errno : EIO);
+    bool open(const std::string& path, std::string& error) {
+        path_ = path;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
+            return false;
+        }
+        in_.resize(1 << 16);
+        if (!fill(error)) return false;
+        if (avail_ >= 2 && static_cast<unsigned char>(in_[0]) == 0x1f &&
+            static_cast<unsigned char>(in_[1]) == 0x8b) {
+            std::memset(&z_, 0, sizeof z_);
+            if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
+                error = "cannot read " + quoted(path) + ": out of memory";
+                return false;
+            }
+            gzip_ = true;
+        }
+        return true;
+    }
+
+    // Bytes read into out (at most cap), 0 at the end, -1 on a fault with error set.
+    long read(char* out, size_t cap, std::string& error) {
+        if (!gzip_) {
+            if (avail_ == 0 && !eof_ && !fill(error)) return -1;
+            const size_t n = std::min(cap, avail_);
+            std::memcpy(out, in_.data() + at_, n);
+            at_ += n;
+            avail_ -= n;
+            return static_cast<long>(n);
+        }
+        while (!done_) {
+            if (avail_ == 0 && !eof_ && !fill(error)) return -1;
+            if (avail_ == 0 && memberDone_) {
+                done_ = true;
+                break;
+            }
+            if (memberDone_) {
+                // The next member needs its two magic bytes at hand.
+                if (avail_ < 2 && !eof_ && !fill(error)) return -1;
+                if (avail_ >= 2 && static_cast<unsigned char>(in_[at_]) == 0x1f &&
+                    static_cast<unsigned char>(in_[at_ + 1]) == 0x8b) {
+                    inflateReset(&z_);
+                    memberDone_ = false;
+                    continue;
+                }
+                return trailingZerosOnly(error) ? 0 : -1;
+            }
+            if (avail_ == 0) {
+                error = "cannot read " + quoted(path_) +
+                        ": the compressed data end early (the file is cut short)";
+                return -1;
+            }
+            z_.next_in = reinterpret_cast<Bytef*>(&in_[at_]);
+            z_.avail_in = static_cast<uInt>(avail_);
+            z_.next_out = reinterpret_cast<Bytef*>(out);
+            z_.avail_out = static_cast<uInt>(std::min<size_t>(cap, 1u << 30));
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            at_ += avail_ - z_.avail_in;
+            avail_ = z_.avail_in;
+            const long produced = static_cast<long>(reinterpret_cast<char*>(z_.next_out) - out);
+            if (rc == Z_STREAM_END) {
+                memberDone_ = true;
+            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                error = "cannot read " + quoted(path_) + ": the compressed data are damaged (" +
+                        (z_.msg ? z_.msg : "zlib error " + std::to_string(rc)) + ")";
+                return -1;
+            }
+            if (produced > 0) return produced;
+        }
+        return 0;
+    }
+
+    bool compressed() const { return gzip_; }
+
+  private:
+    // Moves what is left to the front of the buffer and reads more after it.
+    bool fill(std::string& error) {
+        if (avail_ > 0 && at_ > 0) std::memmove(&in_[0], &in_[at_], avail_);
+        at_ = 0;
+        while (!eof_ && avail_ < in_.size()) {
+            const ssize_t n = ::read(fd_, &in_[avail_], in_.size() - avail_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = "cannot read " + quoted(path_) + ": " + std::strerror(errno);
+                return false;
+            }
+            if (n == 0) eof_ = true;
+            avail_ += static_cast<size_t>(n);
+            if (n > 0) break;
+        }
+        return true;
+    }
+    bool trailingZerosOnly(std::string& error) {
+        bool zeros = true;
+        for (;;) {
+            for (size_t k = 0; k < avail_ && zeros; ++k) zeros = in_[at_ + k] == 0;
+            avail_ = 0;
+            if (!zeros || eof_) break;
+            if (!fill(error)) return false;
+        }
+        if (zeros) {
+            done_ = true;
+            return true;
+        }
+        error = quoted(path_) + " has data after its compressed part, which would be ignored; " +
+                "the file may be damaged or two files joined";
         return false;
     }
+
+    std::string path_;
+    int fd_ = -1;
+    std::string in_;
+    size_t at_ = 0, avail_ = 0;
+    bool eof_ = false;
+    bool gzip_ = false, memberDone_ = false, done_ = false;
+    z_stream z_;
+};
+
+// Calls fn(line, lineNumber) for every line of a plain or gzip file; fn returns false to stop.
+// The line ends where CoinMpsIO ends it: before the first control character other than a tab
+// (a NUL included). Of a longer line, the first kLineCap characters are kept, so a file without
+// line breaks costs no more memory than that.
+constexpr size_t kLineCap = 1 << 16;
+
+// With toEnd, a gzip file is read to its end even when fn stops early, so that damage after
+// the last line wanted is still found.
+template <class Fn>
+bool forEachLine(const std::string& path, std::string& error, Fn fn, bool toEnd = false) {
+    ByteSource source;
+    if (!source.open(path, error)) return false;
     std::string line;
     long number = 0;
     bool stopped = false;
@@ -91,8 +223,8 @@ bool forEachLine(const std::string& path, std::string& error, Fn fn) {
         line.append(from, std::min(static_cast<size_t>(to - from), kLineCap - line.size()));
     };
     std::vector<char> buf(1 << 16);
-    int got = 0;
-    while (!stopped && (got = gzread(f, buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
+    long got = 0;
+    while (!stopped && (got = source.read(buf.data(), buf.size(), error)) > 0) {
         const char* p = buf.data();
         const char* end = p + got;
         while (!stopped && p < end) {
@@ -106,13 +238,12 @@ bool forEachLine(const std::string& path, std::string& error, Fn fn) {
             emit();
         }
     }
-    if (!stopped && got == 0 && !line.empty()) emit();  // a last line without a line break
-    int zerr = 0;
-    const char* ztext = gzerror(f, &zerr);
-    bool ok = zerr == Z_OK || zerr == Z_STREAM_END;
-    if (!ok) error = "cannot read " + quoted(path) + ": " + (ztext ? ztext : "read error");
-    gzclose(f);
-    return ok;
+    if (got < 0) return false;
+    if (!stopped && !line.empty()) emit();  // a last line without a line break
+    if (toEnd && source.compressed())
+        while ((got = source.read(buf.data(), buf.size(), error)) > 0) {
+        }
+    return got >= 0;
 }
 
 std::vector<std::string> tokens(const std::string& line) {
@@ -241,6 +372,14 @@ bool isNumber(const std::string& word) {
     return end != word.c_str() && *end == '\0';
 }
 
+// A number too large for a double, which CoinMpsIO would read as infinite without a word.
+bool overflows(const std::string& word) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0' && errno == ERANGE && std::isinf(v);
+}
+
 bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
     static const char* const kUnsupported[] = {"QUADOBJ",  "QMATRIX", "QSECTION",  "QCMATRIX",
                                                "CSECTION", "SOS",     "INDICATORS"};
@@ -286,7 +425,7 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
         }
         return true;
     };
-    bool readOk = forEachLine(path, error, [&](const std::string& line, long number) {
+    auto onLine = [&](const std::string& line, long number) {
         if (line.size() > kMaxLine)
             return fail(number, "longer than " + std::to_string(kMaxLine) + " characters");
         if (!line.empty() && line[0] == '*') return true;
@@ -317,6 +456,10 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
                     return fail(number, "longer than " + std::to_string(kMaxLine) +
                                             " characters with its tabs expanded");
                 if (text != line) scan.rewritten.emplace_back(number, std::move(text));
+                for (const std::string& w : words)
+                    if (overflows(w))
+                        return fail(number, "the value " + quoted(w) +
+                                                " is beyond the range of double precision");
             }
             switch (section) {
                 case Section::None:
@@ -369,8 +512,10 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
                                     (lowerCase ? " (section names are in capitals)" : ""));
         }
         return enter(next, number, key);
-    });
-    if (!readOk) return false;
+    };
+    // Read to the end, so that damage after ENDATA in a gzip file is found too.
+    const bool readOk = forEachLine(path, error, onLine, true);
+    if (!readOk && fault.empty()) return false;
     if (fault.empty() && awaitingSense)
         fault = "line " + std::to_string(objsenseHeader) + ": OBJSENSE without MAX or MIN";
     if (fault.empty() && scan.endLine == 0) fault = "has no ENDATA line; the file may be cut short";
@@ -386,43 +531,72 @@ bool scanFile(const std::string& path, FileScan& scan, std::string& error) {
 // The plain copy of the file that CoinMpsIO reads: every line as the scan saw it, OBJSENSE
 // lines and blank lines before NAME as comments, nothing after ENDATA, tabs of BOUNDS lines
 // expanded, the last field of the lines that trap it moved one column on, and an empty RHS
-// section when the file has none. Removed when
-// this goes away.
+// section when the file has none.
+bool writeCleanCopy(const std::string& source, const FileScan& scan, std::FILE* out,
+                    std::string& error) {
+    size_t next = 0;
+    bool written = true;
+    const bool read = forEachLine(source, error, [&](const std::string& line, long number) {
+        if (number == scan.rhsBefore && std::fputs("RHS\n", out) < 0) return written = false;
+        const std::string* text = &line;
+        if (next < scan.rewritten.size() && scan.rewritten[next].first == number)
+            text = &scan.rewritten[next++].second;
+        written = std::fputs(text->c_str(), out) >= 0 && std::fputc('\n', out) != EOF;
+        // What follows ENDATA is not checked, and CoinMpsIO may read a line of it.
+        return written && number != scan.endLine;
+    });
+    if (!read) return false;
+    if (!written || std::fflush(out) != 0 || std::ferror(out)) {
+        error = std::string("cannot write the copy of the model that is read: ") +
+                std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+// The copy lives in TMPDIR without a name (O_TMPFILE, or a name removed at once where the file
+// system cannot do that), so nothing is left behind when the host is killed while it reads.
+// The reading child, which keeps none of the host's descriptors, opens it through the host's
+// /proc entry; the host's descriptor is closed when this goes away.
 class FilteredCopy {
   public:
+    FilteredCopy() = default;
     ~FilteredCopy() {
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (fd_ >= 0) ::close(fd_);
     }
+    FilteredCopy(const FilteredCopy&) = delete;
+    FilteredCopy& operator=(const FilteredCopy&) = delete;
+
     bool write(const std::string& source, const FileScan& scan, std::string& error) {
-        const char* dir = std::getenv("TMPDIR");
-        std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/readmps_XXXXXX";
-        std::vector<char> name(templ.begin(), templ.end());
-        name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+        const char* env = std::getenv("TMPDIR");
+        const std::string dir = env && *env ? env : "/tmp";
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            std::string templ = dir + "/readmps_XXXXXX";
+            std::vector<char> name(templ.begin(), templ.end());
+            name.push_back('\0');
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd_ >= 0) ::unlink(name.data());
+        }
+        if (fd_ < 0) {
+            error = "cannot make the copy of the model that is read in " + quoted(dir) + ": " +
+                    std::strerror(errno);
             return false;
         }
-        path_ = name.data();
-        FILE* out = ::fdopen(fd, "w");
+        path_ = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd_);
+        const int writeFd = ::dup(fd_);
+        std::FILE* out = writeFd < 0 ? nullptr : ::fdopen(writeFd, "w");
         if (!out) {
-            ::close(fd);
-            error = std::string("cannot write a temporary file: ") + std::strerror(errno);
+            if (writeFd >= 0) ::close(writeFd);
+            error = std::string("cannot write the copy of the model that is read: ") +
+                    std::strerror(errno);
             return false;
         }
         insertedAt_ = scan.rhsBefore;
-        size_t next = 0;
-        bool ok = forEachLine(source, error, [&](const std::string& line, long number) {
-            if (number == scan.rhsBefore && std::fputs("RHS\n", out) < 0) return false;
-            const std::string* text = &line;
-            if (next < scan.rewritten.size() && scan.rewritten[next].first == number)
-                text = &scan.rewritten[next++].second;
-            // What follows ENDATA is not checked, and CoinMpsIO may read a line of it.
-            return std::fputs(text->c_str(), out) >= 0 && std::fputc('\n', out) != EOF &&
-                   number != scan.endLine;
-        });
+        bool ok = writeCleanCopy(source, scan, out, error);
         if (std::fclose(out) != 0 && ok) {
-            error = std::string("cannot write a temporary file: ") + std::strerror(errno);
+            error = std::string("cannot write the copy of the model that is read: ") +
+                    std::strerror(errno);
             ok = false;
         }
         return ok;
@@ -434,6 +608,7 @@ class FilteredCopy {
     }
 
   private:
+    int fd_ = -1;
     std::string path_;
     long insertedAt_ = 0;
 };
@@ -760,6 +935,20 @@ bool readResolved(const std::string& path, MpsModel& model, std::string& error) 
 }
 
 }  // namespace
+
+bool cleanMpsFile(const std::string& path, std::FILE* out, int& sense, std::string& error) {
+    error.clear();
+    sense = 1;
+    try {
+        FileScan scan;
+        if (!scanFile(path, scan, error)) return false;
+        sense = scan.sense;
+        return writeCleanCopy(path, scan, out, error);
+    } catch (const std::bad_alloc&) {
+        error = quoted(path) + ": out of memory";
+    }
+    return false;
+}
 
 bool readMpsModel(const std::string& filename, MpsModel& model, std::string& error) {
     model = MpsModel();

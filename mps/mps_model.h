@@ -25,6 +25,7 @@
 #define MPS_MPS_MODEL_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct MpsModel {
 // Reads filename into model. On failure returns false, leaves model empty and puts a
 // one-line reason in error. Prints nothing.
 bool readMpsModel(const std::string& filename, MpsModel& model, std::string& error);
+
+// The checks a file passes before CoinMpsIO reads it, and the cleaned copy it reads instead,
+// written to out; in this process. False with a one-line reason when the file is refused.
+// sense is the file's OBJSENSE (1 without one).
+bool cleanMpsFile(const std::string& path, std::FILE* out, int& sense, std::string& error);
 
 }  // namespace mps
 

@@ -74,7 +74,11 @@
 ##
 ## @item save
 ## A scalar; nonzero writes the model to the file @file{out_milp.mps} in the
-## current folder before solving.  Default: 0.
+## current folder before solving.  Default: 0.  When the file cannot be
+## written (a read-only folder, a full disk) the solve goes on and the
+## warning @code{korvane:modelFile} names the file and the reason; no partial
+## file is left under that name (an older one stays as it was).  The same
+## holds for @file{out.mps}, written when the optimisation fails.
 ##
 ## @item options
 ## Solver parameters, a struct with the fields @code{int} and
@@ -131,7 +135,8 @@
 ## feasible point
 ## @item 109/110 @tab error termination, with/without a feasible point; 109
 ## also when the search's bound does not prove the best point optimal, 110
-## when no point the solver gave passed its check
+## when no point the solver gave passed its check or the iteration limit
+## (parameter 1020) stopped the search before any point was found
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded
@@ -286,6 +291,8 @@
 ## is used
 ## @item @code{korvane:extraArgs} @tab warning: more than 14 inputs; the rest
 ## are ignored
+## @item @code{korvane:modelFile} @tab warning: @file{out_milp.mps} or
+## @file{out.mps} could not be written, with the reason
 ## @end multitable
 ##
 ## @example

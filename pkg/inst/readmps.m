@@ -43,13 +43,27 @@
 ## @qcode{"B"} for an integer column with bounds exactly [0, 1], @qcode{"I"}
 ## for any other integer column, @qcode{"C"} otherwise.
 ## @item
-## Values of magnitude 1e30 or more are infinite.
+## Values of magnitude 1e30 or more are infinite.  A number beyond double
+## precision (such as 1e400) is refused with its line, as is the text
+## @code{inf}.
 ## @end itemize
 ##
 ## Quadratic objectives, SOS sets and semi-continuous columns cannot be given
 ## to @code{korvane}; such files are refused, as are files that cannot be
 ## opened or are not MPS, with an error that names the file (and the line,
 ## for a line it cannot take).
+##
+## A gzip file may hold several compressed parts one after another (as
+## @command{gzip} writes appended files) and zero bytes after them; a file
+## with anything else after its compressed data, cut short or damaged is
+## refused.
+##
+## @strong{Disk.}  The file is read in a child process from a cleaned plain
+## copy in the folder @env{TMPDIR} (@file{/tmp} when it is not set), so that
+## folder needs free space the size of the @emph{uncompressed} model while
+## @code{readmps} runs (about 73 MB for a 75 MB file; a @file{.gz} file
+## needs its size uncompressed).  The copy has no name in the folder and
+## goes away with the call, also when Octave is killed during it.
 ##
 ## @strong{Errors.}  Every error carries an identifier (@code{err.identifier});
 ## the host shows the text after "readmps: ".

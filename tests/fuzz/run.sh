@@ -15,7 +15,8 @@ shift || true
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-all=(fuzz_graph_file fuzz_matching_arrays fuzz_euclid_file fuzz_matrix_file fuzz_korvane_intake fuzz_mps_file)
+all=(fuzz_graph_file fuzz_matching_arrays fuzz_euclid_file fuzz_matrix_file fuzz_korvane_intake fuzz_mps_check
+     fuzz_mps_file)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

@@ -1,6 +1,10 @@
 // The reader's translation of MPS files into korvane's arguments.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <OsiClpSolverInterface.hpp>
 #include <cfloat>
@@ -20,6 +24,16 @@ using mpstest::korvaneRowBounds;
 using mpstest::ScratchDir;
 
 namespace {
+
+bool emptyFolder(const std::string& path) {
+    DIR* d = opendir(path.c_str());
+    if (!d) return true;
+    bool empty = true;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") empty = false;
+    closedir(d);
+    return empty;
+}
 
 // One row of each kind; the objective row carries an RHS (an objective constant of -10) and
 // a second free row that MPS drops.
@@ -313,6 +327,109 @@ ENDATA
     }
 }
 
+// zlib's own reading stops at the end of the compressed data and drops what follows; a file
+// with more after it is damaged or two files joined, and reading it as a model would hide that.
+TEST(MpsFiles, GzipFilesAreReadWholeOrRefused) {
+    auto gzip = [](const std::string& text) {
+        ScratchDir scratch;
+        const std::string path = scratch.writeGzip("part.gz", text);
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    const std::string model = kRowsModel;
+    const std::string whole = gzip(model);
+    const size_t half = model.size() / 2;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* fragment;  // of the reason; null: reads as the plain model
+    };
+    const Case cases[] = {
+        {"one member", whole, nullptr},
+        {"two members, as gzip writes appended parts", gzip(model.substr(0, half)) +
+                                                           gzip(model.substr(half)),
+         nullptr},
+        {"zero padding after the data", whole + std::string(512, '\0'), nullptr},
+        {"garbage after the data", whole + "garbage\n",
+         "has data after its compressed part, which would be ignored"},
+        {"garbage after zero padding", whole + std::string(8, '\0') + "x", "has data after"},
+        {"a second member cut short", whole + whole.substr(0, whole.size() / 2), "cut short"},
+        {"cut short", whole.substr(0, whole.size() - 12), "cut short"},
+        {"a damaged byte", whole.substr(0, 40) + "\xff\xff" + whole.substr(42), "damaged"},
+    };
+    ScratchDir dir;
+    MpsModel plain;
+    std::string error;
+    ASSERT_TRUE(readMpsModel(dir.write("plain.mps", model), plain, error)) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MpsModel read;
+        const bool ok = readMpsModel(dir.write("model.mps.gz", c.bytes), read, error);
+        if (!c.fragment) {
+            ASSERT_TRUE(ok) << error;
+            expectSameModel(plain, read);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+}
+
+// The copy CoinMpsIO reads never has a name in TMPDIR, so a host killed while it reads leaves
+// nothing there; a TMPDIR that cannot hold it is a reason, not a crash.
+TEST(MpsFiles, TheCopyThatIsReadLeavesNothingInTmpdir) {
+    ScratchDir dir, tmp;
+    std::string big = "NAME          BIG\nROWS\n N  COST\n L  R1\nCOLUMNS\n";
+    for (int j = 0; j < 40000; ++j)
+        big += "    X" + std::to_string(j) + "        COST         1.0   R1           1.0\n";
+    big += "RHS\n    RHS       R1           4.0\nENDATA\n";
+    const std::string path = dir.write("big.mps", big);
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string old = saved ? saved : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        MpsModel m;
+        std::string error;
+        _exit(readMpsModel(path, m, error) && m.ncols == 40000 ? 0 : 1);
+    }
+    // Looked at all through the reading, and once the reader is killed in the middle of one.
+    bool seen = false;
+    int status = 0;
+    while (waitpid(reader, &status, WNOHANG) == 0) seen = seen || !emptyFolder(tmp.path());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(seen);
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        MpsModel m;
+        std::string error;
+        for (;;) readMpsModel(path, m, error);
+    }
+    usleep(300000);
+    kill(killed, SIGKILL);
+    waitpid(killed, &status, 0);
+    EXPECT_TRUE(emptyFolder(tmp.path()));
+
+    setenv("TMPDIR", (tmp.path() + "/absent").c_str(), 1);
+    MpsModel m;
+    std::string error;
+    EXPECT_FALSE(readMpsModel(path, m, error));
+    EXPECT_NE(error.find("cannot make the copy of the model that is read in '" + tmp.path() +
+                         "/absent': No such file or directory"),
+              std::string::npos)
+        << error;
+    if (saved)
+        setenv("TMPDIR", old.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 TEST(MpsFiles, NamesThatCoinMpsIoTakesForStandardInputAreFiles) {
     ScratchDir dir;
     dir.write("-", kRowsModel);
@@ -413,6 +530,13 @@ TEST(MpsFaults, EachEndsWithAReasonAnEmptyModelAndNoOutput) {
          "Bad image at line 6 <     X1         R1_LONG_NAME >"},
         {"line too long for CoinMpsIO", header + "    X1" + std::string(900, ' ') + "COST 1\n",
          "longline.mps", "line 6: longer than 877 characters"},
+        // Beyond double precision CoinMpsIO reads infinity, which no coefficient may be.
+        {"coefficient beyond double precision",
+         header + "    X1        COST         1.0   R1           1e400\n" + rhs + "ENDATA\n",
+         "overflow.mps", "line 6: the value '1e400' is beyond the range of double precision"},
+        {"right-hand side beyond double precision",
+         header + column + "RHS\n    RHS       R1          -2e308\nENDATA\n", "rhsflow.mps",
+         "line 8: the value '-2e308' is beyond the range of double precision"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {

@@ -34,6 +34,15 @@ file = fullfile(dir_, 'ranged.mps');
 fid = fopen(file, 'w');
 fprintf(fid, '%s\n', text{:});
 fclose(fid);
+% The same model with a coefficient beyond double precision: refused at its line, where it
+% would otherwise reach korvane as Inf.
+bigline = '    RHS       GRNG         2.0   CAP         1e400';
+huge = strrep(text, '    RHS       GRNG         2.0   CAP         50.0', bigline);
+hugefile = fullfile(dir_, 'huge.mps');
+fid = fopen(hugefile, 'w');
+fprintf(fid, '%s\n', huge{:});
+fclose(fid);
+hugeline = find(strcmp(huge, bigline));
 
 out = evalc('[args, objconst] = readmps(file);');
 assert(isempty(out), 'readmps printed: %s', out);
@@ -83,6 +92,7 @@ faults = {
   {''}, 'readmps: the file name is empty', 'readmps:fileName'
   {fullfile(dir_, 'none.mps')}, ['readmps: cannot open ''' fullfile(dir_, 'none.mps') ''': No such file or directory'], 'readmps:readFailed'
   {dir_}, ['readmps: ''' dir_ ''' is not a file'], 'readmps:readFailed'
+  {hugefile}, sprintf('readmps: ''%s'' line %d: the value ''1e400'' is beyond the range of double precision', hugefile, hugeline), 'readmps:readFailed'
 };
 for k = 1:rows(faults)
   msg = '';

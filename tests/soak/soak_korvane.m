@@ -3,9 +3,12 @@
 % Each solve runs CBC in a child process; among the models are one on which CLP aborts (the
 % child dies, a second child solves it), one whose answer from CBC's preprocessing is wrong
 % and is replaced, one solved with its log streamed back, and an objective refused before
-% any child starts.
+% any child starts. SAVE writes its model file in one folder and cannot in another (the name
+% is taken by a folder there), where the call warns and still solves.
 function samples = soak_korvane(calls)
   warning('off', 'all');
+  mkdir('saving');
+  mkdir(fullfile('blocked', 'out_milp.mps'));
   A = [2 3 1; 1 1 1];
   cases = {
     @() objective(9, -1, [5; 4; 3], A, [5; 3], ('LL')', [0; 0; 0], [1; 1; 1], [], ('BBB')'), ...
@@ -31,6 +34,8 @@ function samples = soak_korvane(calls)
     @() objective(4e16, -1, [1e16; 0], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [10; 10], [], ('CC')'), ...
     @() logged(), ...
     @() refused_objective(), ...
+    @() saved('saving', ''), ...
+    @() saved('blocked', 'out_milp.mps could not be written: Is a directory'), ...
   };
   samples = soak_run_cases('korvane', cases, calls);
 end
@@ -76,4 +81,29 @@ function refused_objective()
   text = evalc('try; korvane(args{:}); catch err; disp(err.identifier); end');
   assert(~isempty(strfind(text, 'costs span 4 to 1e+16, more than 1e+12 apart')), text);
   assert(~isempty(strfind(text, sprintf('Failed to copy problem data.\nkorvane:solverFailed'))), text);
+end
+
+% SAVE in folder: the model file is written, or the warning says why not; the answer stands.
+function saved(folder, warning_text)
+  here = cd(folder);
+  unwind_protect
+    warning('on', 'korvane:modelFile');
+    lastwarn('');
+    args = {-1, [5; 4], [6 4; 1 2], [24; 6], ('LL')', [0; 0], [], [], ('II')', [], [], 0, 1};
+    evalc('[x, f] = korvane(args{:});');  % keeps the warning off the soak's log
+    [text, id] = lastwarn();
+    assert(f, 20, 1e-9);
+    if isempty(warning_text)
+      assert(text, '');
+      assert(exist('out_milp.mps', 'file'), 2);
+    else
+      assert(text, warning_text);
+      assert(id, 'korvane:modelFile');
+    end
+    % Nothing but the model file (or the folder in its place) is left.
+    assert({dir('.').name}, {'.', '..', 'out_milp.mps'});
+  unwind_protect_cleanup
+    warning('off', 'korvane:modelFile');
+    cd(here);
+  end_unwind_protect
 end

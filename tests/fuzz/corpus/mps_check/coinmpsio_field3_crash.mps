@@ -1,0 +1,9 @@
+NAME          SMALL
+ROWS
+ N  COST
+COLUMNS
+    X1        COST         1.0
+RHS
+BOUNDS
+ FR BND       X1_LONG_NAME
+ENDATA
