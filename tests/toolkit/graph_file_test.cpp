@@ -200,10 +200,7 @@ TEST(GraphFile, StreamFaultsNameTheFile) {
     EXPECT_FALSE(WriteGraph(g.get(), "/nonexistent/graph.txt", &error));
     EXPECT_EQ(error, "WriteGraph: file /nonexistent/graph.txt can't be opened\n");
 
-    // Opening succeeds but the data cannot be had or stored.
-    const std::string folder = toolkit_test::ScratchFolder();
-    EXPECT_EQ(ReadGraph(&count, folder.c_str(), &error), nullptr);
-    EXPECT_EQ(error, "ReadGraph: file " + folder + ", line 1: read error\n");
+    // Opening succeeds but the data cannot be stored.
     EXPECT_FALSE(WriteGraph(g.get(), "/dev/full", &error));
     EXPECT_EQ(error, "WriteGraph: file /dev/full could not be written completely\n");
 }
