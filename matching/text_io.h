@@ -120,9 +120,10 @@ class TextReader {
     int64_t item_line() const { return item_line_; }
     int64_t record_line() const { return record_line_; }
     // Line of the reading position: where an item that failed to read starts, or at the end
-    // of input the last line that the input has.
+    // of input the last line that the input has; when stopped, the line that was waited on.
     int64_t line() const {
-        const bool after_last_newline = pos_ == end_ && end_ > buffer_ && end_[-1] == '\n';
+        const bool after_last_newline =
+            !interrupted_ && pos_ == end_ && end_ > buffer_ && end_[-1] == '\n';
         return after_last_newline && line_ > 1 ? line_ - 1 : line_;
     }
 
