@@ -130,24 +130,21 @@ class TextReader {
   private:
     static constexpr uint64_t kMagnitudeLimit = uint64_t{1} << 31;
     static bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-    // Reads an integer of at most ten digits after blanks at *p, which must lie before the
-    // line's newline in the block; false (with *p left anywhere) for every other case.
+    // Reads an integer of one to nine digits (so within 32 bits) after blanks at *at, which
+    // must lie before the line's newline in the block; false, with *at unchanged, for every
+    // other case.
     static bool ParseOnLine(const char** at, int32_t* value) {
         const char* p = *at;
         while (*p == ' ') ++p;
         const bool negative = *p == '-';
         if (negative) ++p;
         const char* first = p;
-        uint64_t magnitude = 0;
-        // The line's newline stops this loop inside the block.
-        while (IsDigitChar(*p)) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
-        const auto digits = p - first;
-        if (digits == 0 || digits > 10) return false;
-        if (magnitude >= kMagnitudeLimit && !(negative && magnitude == kMagnitudeLimit)) {
-            return false;
-        }
-        *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
-                          : static_cast<int32_t>(magnitude);
+        uint32_t magnitude = 0;
+        // The line's newline stops this loop inside the block; the sum may wrap for more than
+        // nine digits, which are then left to the slow route.
+        while (IsDigitChar(*p)) magnitude = magnitude * 10 + static_cast<uint32_t>(*p++ - '0');
+        if (static_cast<size_t>(p - first) - 1 >= 9) return false;
+        *value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
         *at = p;
         return true;
     }

@@ -9,6 +9,8 @@
 // talvisk call does), storecall (ReadGraph, EdgesFromGraph's copy inside the matching, the
 // matching), lemon (LEMON's read, build and MaxMatching).
 #include <fcntl.h>
+#include <lemon/matching.h>
+#include <lemon/smart_graph.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +22,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <lemon/matching.h>
-#include <lemon/smart_graph.h>
 
 #include "matching/edge_file.h"
 #include "matching/graph.h"
@@ -51,7 +50,7 @@ double StatusMb(const char* key) {
 }
 
 long long FileBytes(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
@@ -60,7 +59,8 @@ bool ReadBytes(const char* path, std::vector<char>* buf) {
     if (fd < 0) return false;
     size_t used = 0;
     while (used < buf->size()) {
-        const ssize_t got = read(fd, buf->data() + used, std::min<size_t>(buf->size() - used, 16u << 20));
+        const ssize_t got =
+            read(fd, buf->data() + used, std::min<size_t>(buf->size() - used, 16u << 20));
         if (got <= 0) break;
         used += static_cast<size_t>(got);
     }
@@ -96,12 +96,13 @@ void PrintSpeed(const char* mode, long long bytes, double seconds) {
 }
 
 void PrintPeak(const char* mode, double base_mb, long long card) {
-    std::printf("mode=%s status=ok card=%lld peak_mb=%.1f\n", mode, card, StatusMb("VmHWM") - base_mb);
+    std::printf("mode=%s status=ok card=%lld peak_mb=%.1f\n", mode, card,
+                StatusMb("VmHWM") - base_mb);
 }
 
 // LEMON's own reading: a plain scalar parser over read() blocks, with the reader's rules.
 class PlainU {
-public:
+  public:
     explicit PlainU(const char* path) : fd_(open(path, O_RDONLY)), buf_(1 << 16) {}
     ~PlainU() {
         if (fd_ >= 0) close(fd_);
@@ -118,13 +119,14 @@ public:
             for (long long r = 0; r < k; ++r) {
                 if (!Int(&to) || !Int(&ignored)) return false;
                 Line();
-                if (i < to && to <= n) add(static_cast<int32_t>(i - 1), static_cast<int32_t>(to - 1));
+                if (i < to && to <= n)
+                    add(static_cast<int32_t>(i - 1), static_cast<int32_t>(to - 1));
             }
         }
         return true;
     }
 
-private:
+  private:
     int Peek() {
         if (pos_ == len_) {
             const ssize_t got = read(fd_, buf_.data(), buf_.size());
@@ -174,7 +176,8 @@ long long Cardinality(const talvisk::MateTable& mate, int32_t n) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cat|readgraph|readedges|call|storecall|lemon FILE [REPS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cat|readgraph|readedges|call|storecall|lemon FILE [REPS]\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -199,9 +202,10 @@ int main(int argc, char** argv) {
                 return *g != nullptr;
             });
         } else {
-            seconds = MedianSeconds<talvisk::MatchingEdges>(reps, [&](talvisk::MatchingEdges* edges) {
-                return talvisk::ReadMatchingEdges(&n, path, edges, &error);
-            });
+            seconds =
+                MedianSeconds<talvisk::MatchingEdges>(reps, [&](talvisk::MatchingEdges* edges) {
+                    return talvisk::ReadMatchingEdges(&n, path, edges, &error);
+                });
         }
         if (seconds < 0) std::fprintf(stderr, "%s", error.c_str());
         PrintSpeed(mode.c_str(), bytes, seconds);
@@ -237,7 +241,8 @@ int main(int argc, char** argv) {
         const bool ok = in.Read(
             [&](int32_t count, long long m) {
                 g.reserveNode(count);
-                g.reserveEdge(static_cast<int>(std::min<long long>(std::max<long long>(m, 0), INT32_MAX)));
+                g.reserveEdge(
+                    static_cast<int>(std::min<long long>(std::max<long long>(m, 0), INT32_MAX)));
                 for (int32_t v = 0; v < count; ++v) g.addNode();
             },
             [&](int32_t u, int32_t v) { g.addEdge(g.nodeFromId(u), g.nodeFromId(v)); });
