@@ -76,7 +76,15 @@ std::string Unopened(const char* op, const char* name, const TextStream& stream)
 
 TextStream TextStream::OpenOutput(const char* name) {
     if (name == nullptr || name[0] == '\0') return TextStream(stdout, false);
-    return TextStream(std::fopen(name, "w"), true);
+    // As fopen(name, "w"), except that a FIFO without a reader fails at once instead of
+    // holding the caller until one comes.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return TextStream(nullptr, true);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) close(fd);
+    return TextStream(file, true);
 }
 
 TextStream::TextStream(TextStream&& other) noexcept

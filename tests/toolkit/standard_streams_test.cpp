@@ -140,6 +140,28 @@ TEST(StandardStreams, NamedInputsThatAreNotRegularFilesAreRefusedAtOnce) {
     }
 }
 
+// Opening a FIFO for writing waits for a reader as long as none comes.
+TEST(StandardStreams, WritersFailAtOnceOnAFifoWithoutReader) {
+    const std::string fifo = toolkit_test::ScratchPath("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    GraphPtr g(CreateGraph(1));
+    PointSetPtr points(CreatePointSet(1));
+    DistanceMatrixPtr matrix(CreateDistanceMatrix(1));
+    const std::function<bool(std::string*)> writers[] = {
+        [&](std::string* error) { return WriteGraph(g.get(), fifo.c_str(), error); },
+        [&](std::string* error) { return WriteEuclid(points.get(), fifo.c_str(), error); },
+        [&](std::string* error) { return WriteMatrix(matrix.get(), fifo.c_str(), error); },
+    };
+    const char* const ops[] = {"WriteGraph", "WriteEuclid", "WriteMatrix"};
+    for (int k = 0; k < 3; ++k) {
+        std::string error;
+        bool wrote = true;
+        EXPECT_LT(SecondsOf([&] { wrote = writers[k](&error); }), 5.0);
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(error, std::string(ops[k]) + ": file " + fifo + " can't be opened\n");
+    }
+}
+
 volatile int g_stop = 0;
 extern "C" void RaiseStop(int) { g_stop = 1; }
 
