@@ -219,8 +219,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s", error.c_str());
             return 1;
         }
+        // What the read left for the matching, to tell the matching's own share of the peak.
+        const double edges_mb = static_cast<double>(edges.count) * 2 * sizeof(int32_t) / 1e6;
         talvisk::MateTable mate = talvisk::MaxCardinalityMatching(edges, &fault);
         if (!mate) return 1;
+        std::printf("edges=%lld edges_mb=%.1f ", static_cast<long long>(edges.count), edges_mb);
         PrintPeak("call", base, Cardinality(mate, n));
         return 0;
     }

@@ -32,8 +32,8 @@ mkdir -p "$data"
 
 field() { sed -n "s/.*[[:space:]]$1=\([^[:space:]]*\).*/\1/p"; }
 
-echo "| family | n | file MB | cat MB/s | ReadGraph MB/s | direct MB/s | call peak MB | store path peak MB | LEMON peak MB | call/LEMON |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| family | n | file MB | cat MB/s | ReadGraph MB/s | direct MB/s | call peak MB | of it the edge list MB | store path peak MB | LEMON peak MB | call/LEMON |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for f in $families; do
   file=$data/$f-$n-s1.u
   if [ ! -s "$file" ] && ! "$gen" "$f" "$n" 1 "$file" 2>/dev/null; then
@@ -53,7 +53,7 @@ for f in $families; do
     call_peak="$call_peak (cardinality MISMATCH)"
   fi
   awk -v f="$f" -v n="$n" -v b="$bytes" -v c="$cat_mb" -v g="$graph_mb" -v d="$direct_mb" \
-      -v cp="$call_peak" -v sp="$(echo "$store" | field peak_mb)" -v lp="$lemon_peak" \
-      'BEGIN { printf "| %s | %d | %.1f | %.0f | %.0f | %.0f | %s | %s | %s | %.2f |\n",
-               f, n, b / 1e6, c, g, d, cp, sp, lp, (lp > 0 ? cp / lp : 0) }'
+      -v cp="$call_peak" -v em="$(echo "$call" | field edges_mb)" -v sp="$(echo "$store" | field peak_mb)" -v lp="$lemon_peak" \
+      'BEGIN { printf "| %s | %d | %.1f | %.0f | %.0f | %.0f | %s | %s | %s | %s | %.2f |\n",
+               f, n, b / 1e6, c, g, d, cp, em, sp, lp, (lp > 0 ? cp / lp : 0) }'
 done
