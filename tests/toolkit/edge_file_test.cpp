@@ -124,6 +124,11 @@ long PeakGrowth(void (*body)(const std::string&), const std::string& path) {
             const size_t at = status.find(key);
             return at == std::string::npos ? -1L : std::atol(status.c_str() + at + strlen(key));
         };
+        // A forked child starts with its parent's peak: start the peak over from here.
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
         const long before = status_kb("VmRSS:");
         body(path);
         const long growth = (status_kb("VmHWM:") - before) * 1024;
