@@ -113,6 +113,12 @@ TEST(EdgeFile, AgreesWithTheStoreOnRandomAndTruncatedFiles) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // The peak resident size of a child that runs body, above what it held before, in bytes.
 long PeakGrowth(void (*body)(const std::string&), const std::string& path) {
     int pipe_ends[2];
@@ -170,9 +176,7 @@ void ReadFromStandardInput(const std::string& path) {
 // of a two-billion-vertex header: what is taken grows with the records that came, not with
 // what the counts promise.
 TEST(EdgeFile, MemoryGrowsWithTheFileNotWithItsCounts) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's own bookkeeping swamps the figure";
-#else
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's own bookkeeping swamps the figure";
     const int64_t pairs = 4000000;  // 16 MB of "2 5\n"
     std::string text = "3 0 U\n2000000000 0 0 0\n";
     text.reserve(text.size() + 4 * pairs);
@@ -192,7 +196,6 @@ TEST(EdgeFile, MemoryGrowsWithTheFileNotWithItsCounts) {
     const long far_growth = PeakGrowth(ReadFromStandardInput, far);
     ASSERT_GT(far_growth, 0);
     EXPECT_LT(far_growth, 8L << 20);
-#endif
 }
 
 }  // namespace
