@@ -2,15 +2,17 @@
 // one key=value line per run. Each MODE runs in a process of its own, so that a peak is the
 // peak of that path alone, above what the process held before reading.
 //
-//   talvisk_bench_read MODE FILE [REPS]
+//   talvisk_bench_read MODE FILE [REPS] [TIMEOUT_S]
 //
 // MODE: cat (the file's bytes into a buffer: the I/O limit), readgraph (ReadGraph into the
 // store), readedges (ReadMatchingEdges), call (ReadMatchingEdges and the matching: what the
 // talvisk call does), storecall (ReadGraph, EdgesFromGraph's copy inside the matching, the
-// matching), lemon (LEMON's read, build and MaxMatching).
+// matching), lemon (LEMON's read, build and MaxMatching). A peak mode that runs past TIMEOUT_S
+// (default 600) prints the peak so far with status=timeout: the tables are all taken by then.
 #include <fcntl.h>
 #include <lemon/matching.h>
 #include <lemon/smart_graph.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +95,18 @@ void PrintSpeed(const char* mode, long long bytes, double seconds) {
     }
     std::printf("mode=%s status=ok bytes=%lld min_s=%.6f mb_s=%.1f\n", mode, bytes, seconds,
                 static_cast<double>(bytes) / 1e6 / seconds);
+}
+
+const char* g_mode = "";
+double g_base_mb = 0;
+
+// Not async-signal-safe, but the process only computes and ends here: good enough for a
+// benchmark's last words.
+extern "C" void OnTimeout(int) {
+    std::printf("mode=%s status=timeout card=-1 peak_mb=%.1f\n", g_mode,
+                StatusMb("VmHWM") - g_base_mb);
+    std::fflush(stdout);
+    _exit(0);
 }
 
 void PrintPeak(const char* mode, double base_mb, long long card) {
@@ -212,6 +226,10 @@ int main(int argc, char** argv) {
         return seconds < 0 ? 1 : 0;
     }
     const double base = StatusMb("VmRSS");
+    g_mode = argv[1];
+    g_base_mb = base;
+    signal(SIGALRM, OnTimeout);
+    alarm(static_cast<unsigned>(argc > 4 ? std::max(1, std::atoi(argv[4])) : 600));
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
     if (mode == "call") {
         talvisk::MatchingEdges edges;
