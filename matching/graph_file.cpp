@@ -1,6 +1,7 @@
 #include "matching/graph_file.h"
 
 #include "matching/graph_edges.h"
+#include "matching/graph_records.h"
 #include "matching/text_io.h"
 
 namespace talvisk {
@@ -62,7 +63,39 @@ class EdgeLinker {
     uint32_t linked_ = 0;
 };
 
-constexpr const char* kReadOp = "ReadGraph";
+// Builds the store from the records: the vertex table at the header, each kept edge's block
+// as it comes, linked a few edges later by the EdgeLinker.
+class StoreSink {
+  public:
+    bool Start(int32_t n) {
+        graph_.reset(CreateGraph(n));
+        if (!graph_) return false;
+        linker_ = EdgeLinker(graph_.get());
+        return true;
+    }
+    void Vertex(int32_t i, int32_t label, int32_t xpos, int32_t ypos) {
+        talvisk::Vertex& vertex = graph_.get()[i];
+        vertex.label = label;
+        vertex.xpos = xpos;
+        vertex.ypos = ypos;
+        linker_.Expect(i);
+    }
+    bool Edge(int32_t i, int32_t to, int32_t weight) {
+        HalfEdge* pair = TakeEdgeBlock(graph_.get(), i, to, weight);
+        if (pair == nullptr) return false;
+        linker_.Add(pair, i, to);
+        return true;
+    }
+    void VertexDone(int32_t) {}
+    Graph Take() {
+        linker_.Finish();
+        return graph_.release();
+    }
+
+  private:
+    GraphPtr graph_;
+    EdgeLinker linker_{nullptr};
+};
 
 std::string Opened(const char* op, const char* name) {
     return std::string(op) + ": file " + (name != nullptr ? name : "") + " can't be opened\n";
@@ -72,90 +105,18 @@ std::string Opened(const char* op, const char* name) {
 
 namespace {
 
-Graph ReadGraphBody(int32_t* count, const char* name, std::string* error) {
-    int32_t unwanted_count = 0;
-    if (count == nullptr) count = &unwanted_count;
-    TextStream stream = TextStream::OpenInput(name);
-    if (stream.file() == nullptr) {
-        *error = Opened(kReadOp, name);
-        return nullptr;
-    }
-    TextReader in(stream);
-    auto fault = [&](const std::string& what, int64_t line) {
-        *error = FileFault(kReadOp, name, line, what);
-        return nullptr;
-    };
-    auto read_fault = [&](TextReader::Status status) { return fault(Describe(status), in.line()); };
-
-    int32_t n = 0;
-    int32_t m = 0;
-    char letter = 0;
-    TextReader::Status status = in.ReadInt(&n);
-    if (status != TextReader::Status::kOk) return read_fault(status);
-    *count = n;
-    const int64_t header_line = in.item_line();
-    if ((status = in.ReadInt(&m)) != TextReader::Status::kOk) return read_fault(status);
-    if ((status = in.ReadLetter(&letter)) != TextReader::Status::kOk) return read_fault(status);
-    if (letter != 'U' && letter != 'u') {
-        *error = std::string(kReadOp) + ": file " + (name != nullptr ? name : "") +
-                 " does not contain an undirected graph\n";
-        return nullptr;
-    }
-    in.SkipLine();
-    if (n < 0) return fault("negative vertex count " + std::to_string(n), header_line);
-    // A vertex record is four numbers: at least 8 bytes with its line break.
-    if (n > 0 && LargeTableForShortFile(stream, (static_cast<uint64_t>(n) + 1) * sizeof(Vertex),
-                                        8 * static_cast<uint64_t>(n) - 1)) {
-        return fault("the file is too short for " + std::to_string(n) + " vertices", header_line);
-    }
-
-    GraphPtr graph(CreateGraph(n));
-    if (!graph) {
-        return fault("not enough memory for " + std::to_string(n) + " vertices", header_line);
-    }
-    Graph g = graph.get();
-    EdgeLinker linker(g);
-    for (int32_t i = 1; i <= n; ++i) {
-        int32_t k = 0;
-        Vertex& vertex = g[i];
-        if ((status = in.ReadInt(&k)) != TextReader::Status::kOk ||
-            (status = in.ReadInt(&vertex.label)) != TextReader::Status::kOk ||
-            (status = in.ReadInt(&vertex.xpos)) != TextReader::Status::kOk ||
-            (status = in.ReadInt(&vertex.ypos)) != TextReader::Status::kOk) {
-            return read_fault(status);
-        }
-        in.SkipLine();
-        linker.Expect(i);
-        for (int32_t r = 0; r < k; ++r) {
-            int32_t to = 0;
-            int32_t weight = 0;
-            if ((status = in.ReadInt(&to)) != TextReader::Status::kOk) return read_fault(status);
-            const int64_t to_line = in.item_line();
-            if ((status = in.ReadInt(&weight)) != TextReader::Status::kOk)
-                return read_fault(status);
-            in.SkipLine();
-            if (to > n) {
-                return fault("neighbour " + std::to_string(to) + " of vertex " + std::to_string(i) +
-                                 " is above the vertex count " + std::to_string(n),
-                             to_line);
-            }
-            // Each edge is taken from its lower endpoint's record; the rest are dropped.
-            if (to > i) {
-                HalfEdge* pair = TakeEdgeBlock(g, i, to, weight);
-                if (pair == nullptr) return fault("not enough memory for the edges", to_line);
-                linker.Add(pair, i, to);
-            }
-        }
-    }
-    linker.Finish();
-    return graph.release();
+Graph ReadGraphBody(int32_t* count, const char* name, std::string* error,
+                    const volatile int* stop) {
+    StoreSink sink;
+    if (!ReadGraphRecords(count, name, stop, &sink, error)) return nullptr;
+    return sink.Take();
 }
 
 }  // namespace
 
-Graph ReadGraph(int32_t* count, const char* name, std::string* error) {
+Graph ReadGraph(int32_t* count, const char* name, std::string* error, const volatile int* stop) {
     return WithoutThrowing<Graph>("ReadGraph", error, nullptr, [&](std::string* message) {
-        return ReadGraphBody(count, name, message);
+        return ReadGraphBody(count, name, message, stop);
     });
 }
 

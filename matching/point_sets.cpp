@@ -96,16 +96,17 @@ void ReleaseDistanceMatrix(DistanceMatrix matrix) { std::free(matrix); }
 
 namespace {
 
-PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error) {
+PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error,
+                        const volatile int* stop) {
     static const char* const kOp = "ReadEuclid";
     int32_t unwanted_count = 0;
     if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
     if (stream.file() == nullptr) {
-        *error = Whole(kOp, name, " can't be opened\n");
+        *error = Unopened(kOp, name, stream);
         return nullptr;
     }
-    TextReader in(stream);
+    TextReader in(stream, stop);
     int32_t n = 0;
     if (!ReadHeader(&in, kOp, name, 'E', " isn't Euclidean\n", count, &n, error)) return nullptr;
     // A point record is two numbers: at least 4 bytes with its line break.
@@ -122,22 +123,23 @@ PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error) {
         return nullptr;
     }
     for (int32_t i = 1; i <= n; ++i) {
-        TextReader::Status status = in.ReadInt(&points.get()[i].xpos);
-        if (status == TextReader::Status::kOk) status = in.ReadInt(&points.get()[i].ypos);
+        int32_t point[2];
+        const TextReader::Status status = in.ReadRecord(point);
         if (status != TextReader::Status::kOk) {
             *error = FileFault(kOp, name, in.line(), Describe(status));
             return nullptr;
         }
-        in.SkipLine();
+        points.get()[i] = PointEntry{point[0], point[1]};
     }
     return points.release();
 }
 
 }  // namespace
 
-PointSet ReadEuclid(int32_t* count, const char* name, std::string* error) {
+PointSet ReadEuclid(int32_t* count, const char* name, std::string* error,
+                    const volatile int* stop) {
     return WithoutThrowing<PointSet>("ReadEuclid", error, nullptr, [&](std::string* message) {
-        return ReadEuclidBody(count, name, message);
+        return ReadEuclidBody(count, name, message, stop);
     });
 }
 
@@ -176,16 +178,17 @@ bool WriteEuclid(const PointEntry* points, const char* name, std::string* error)
 
 namespace {
 
-DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* error) {
+DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* error,
+                              const volatile int* stop) {
     static const char* const kOp = "ReadMatrix";
     int32_t unwanted_count = 0;
     if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
     if (stream.file() == nullptr) {
-        *error = Whole(kOp, name, " can't be opened\n");
+        *error = Unopened(kOp, name, stream);
         return nullptr;
     }
-    TextReader in(stream);
+    TextReader in(stream, stop);
     int32_t n = 0;
     if (!ReadHeader(&in, kOp, name, 'M', " isn't a distance matrix\n", count, &n, error)) {
         return nullptr;
@@ -224,9 +227,10 @@ DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* err
 
 }  // namespace
 
-DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error) {
+DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error,
+                          const volatile int* stop) {
     return WithoutThrowing<DistanceMatrix>("ReadMatrix", error, nullptr, [&](std::string* message) {
-        return ReadMatrixBody(count, name, message);
+        return ReadMatrixBody(count, name, message, stop);
     });
 }
 

@@ -24,10 +24,13 @@ DistanceMatrix CreateDistanceMatrix(int32_t n);  // zero diagonal; null when n <
 void ReleasePointSet(PointSet points);              // null is ignored
 void ReleaseDistanceMatrix(DistanceMatrix matrix);  // null is ignored
 
-// Readers and writers report failures as ReadGraph does (see graph_file.h).
-PointSet ReadEuclid(int32_t* count, const char* name, std::string* error);
+// Readers and writers report failures as ReadGraph does (see graph_file.h), and the readers
+// refuse a name that is not a regular file and watch stop as ReadGraph does.
+PointSet ReadEuclid(int32_t* count, const char* name, std::string* error,
+                    const volatile int* stop = nullptr);
 bool WriteEuclid(const PointEntry* points, const char* name, std::string* error);
-DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error);
+DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error,
+                          const volatile int* stop = nullptr);
 bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error);
 
 // Distances of points i and j. Results that do not fit in 32 bits saturate at INT32_MAX:

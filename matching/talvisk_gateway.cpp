@@ -2,8 +2,8 @@
 // vector of mates (0 for an unmatched vertex) and writes the pairs to output.txt.
 //
 // Identifiers: errors talvisk:nargin, talvisk:N, talvisk:readFailed (the graph file cannot be
-// read), talvisk:matchingFailed, talvisk:outOfMemory; warnings talvisk:nameTruncated,
-// talvisk:shortN, talvisk:outputFile.
+// read), talvisk:interrupted (Ctrl-C while reading), talvisk:matchingFailed,
+// talvisk:outOfMemory; warnings talvisk:nameTruncated, talvisk:shortN, talvisk:outputFile.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +13,7 @@
 #include "host/host_api.h"
 #include "host/host_interrupt.h"
 #include "host/host_warning.h"
-#include "matching/graph.h"
-#include "matching/graph_file.h"
+#include "matching/edge_file.h"
 #include "matching/max_cardinality_matching.h"
 
 namespace {
@@ -74,22 +73,29 @@ bool WriteMates(std::FILE* file, const int32_t* mate, int32_t n) {
 bool MatchGraphFile(const char* name, double* out, int32_t length, const char** id,
                     std::string* error) {
     int32_t n = 0;
-    talvisk::GraphPtr graph(talvisk::ReadGraph(&n, name, error));
-    if (!graph) {
+    // Straight into the matching's edge sequence: the graph store would cost eight times as
+    // much memory for the same edges.
+    talvisk::MatchingEdges edges;
+    if (!talvisk::ReadMatchingEdges(&n, name, &edges, error, host::interruptFlag())) {
         while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
             error->pop_back();
         if (error->empty()) *error = std::string("ReadGraph: file ") + name + " can't be read";
-        *id = "talvisk:readFailed";
+        *id = *host::interruptFlag() != 0 ? "talvisk:interrupted" : "talvisk:readFailed";
         return false;
     }
-    n = talvisk::VertexCount(graph.get());
+    n = edges.vertex_count;
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
     talvisk::MateTable mate =
-        talvisk::MaxCardinalityMatching(graph.get(), &fault, host::interruptFlag());
-    graph.reset();
-    // Ctrl-C: back to the host at once with the output at zeros and output.txt untouched; the
-    // host raises its interrupt as the call returns.
-    if (fault == talvisk::MatchingFault::Stopped) return true;
+        talvisk::MaxCardinalityMatching(edges, &fault, host::interruptFlag());
+    std::free(edges.ends);  // not needed for writing the mates
+    edges.ends = nullptr;
+    edges.count = 0;
+    // Ctrl-C ends the call as it does during reading: an error, output.txt untouched.
+    if (fault == talvisk::MatchingFault::Stopped) {
+        *id = "talvisk:interrupted";
+        *error = "The matching was interrupted.";
+        return false;
+    }
     if (!mate) {
         *id = fault == talvisk::MatchingFault::OutOfMemory ? "talvisk:outOfMemory"
                                                            : "talvisk:matchingFailed";
@@ -110,8 +116,8 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, const char** 
     const int32_t filled = n < length ? n : length;
     for (int32_t v = 1; v <= filled; ++v) out[v - 1] = mate[v];
     if (filled < n) {
-        const std::string note = "The graph has " + std::to_string(n) +
-                                 " vertices but N is " + std::to_string(length) +
+        const std::string note = "The graph has " + std::to_string(n) + " vertices but N is " +
+                                 std::to_string(length) +
                                  "; only the first N mates are returned (output.txt lists all).";
         Warn("talvisk:shortN", note.c_str());
     }

@@ -1,5 +1,8 @@
 #include "matching/text_io.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,15 +50,45 @@ void AdviseHugePages(void* table, size_t bytes) {
 
 TextStream TextStream::OpenInput(const char* name) {
     if (name == nullptr || name[0] == '\0') return TextStream(stdin, false);
-    return TextStream(std::fopen(name, "r"), true);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, beyond the reach of any signal
+    // the host handles.
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return TextStream(nullptr, true);
+    struct stat info;
+    const bool examined = fstat(fd, &info) == 0;
+    if (!examined || !S_ISREG(info.st_mode)) {
+        close(fd);
+        TextStream refused(nullptr, true);
+        refused.not_regular_ = examined;
+        return refused;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return TextStream(file, true);
+}
+
+std::string Unopened(const char* op, const char* name, const TextStream& stream) {
+    return std::string(op) + ": file " + (name != nullptr ? name : "") +
+           (stream.not_regular() ? " is not a regular file\n" : " can't be opened\n");
 }
 
 TextStream TextStream::OpenOutput(const char* name) {
     if (name == nullptr || name[0] == '\0') return TextStream(stdout, false);
-    return TextStream(std::fopen(name, "w"), true);
+    // As fopen(name, "w"), except that a FIFO without a reader fails at once instead of
+    // holding the caller until one comes.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return TextStream(nullptr, true);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) close(fd);
+    return TextStream(file, true);
 }
 
-TextStream::TextStream(TextStream&& other) noexcept : file_(other.file_), named_(other.named_) {
+TextStream::TextStream(TextStream&& other) noexcept
+    : file_(other.file_), named_(other.named_), not_regular_(other.not_regular_) {
     other.file_ = nullptr;
 }
 
@@ -78,33 +111,83 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-TextReader::TextReader(const TextStream& stream)
+TextReader::TextReader(const TextStream& stream, const volatile int* stop)
     : file_(stream.file()),
+      stop_(stop),
       by_line_(!stream.is_named()),
       block_(by_line_ ? nullptr : new (std::nothrow) char[kBlock]),
       buffer_(block_ ? block_.get() : fallback_),
       capacity_(block_ ? kBlock : kFallback) {
     pos_ = end_ = line_limit_ = buffer_;
+    // An end of input met by an earlier reader (a terminal's end-of-file key) must not end
+    // this one before it has looked.
+    if (by_line_ && file_ != nullptr) std::clearerr(file_);
 }
 
-bool TextReader::Refill() {
-    if (failed_ || file_ == nullptr) return false;
+namespace {
+
+// Whether file has characters in its own buffer, so that the next getc cannot block.
+bool Buffered(std::FILE* file) {
+#ifdef __GLIBC__
+    return file->_IO_read_ptr < file->_IO_read_end;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
+// Waits until a read of fd would not block (data, end of input or a fault: the read tells
+// which); false as soon as *stop is nonzero.
+bool WaitReadable(int fd, const volatile int* stop) {
+    constexpr int kSliceMs = 50;
+    for (;;) {
+        if (stop != nullptr && *stop != 0) return false;
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = poll(&watch, 1, kSliceMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR && errno != EAGAIN)) return true;
+    }
+}
+
+}  // namespace
+
+bool TextReader::RefillByLine() {
     size_t got = 0;
-    if (by_line_) {
-        int c;
-        while (got < capacity_ && (c = std::getc(file_)) != EOF) {
-            buffer_[got++] = static_cast<char>(c);
-            if (c == '\n') break;
+    const int fd = fileno(file_);
+    while (got < capacity_) {
+        if (!Buffered(file_) && !WaitReadable(fd, stop_)) {
+            interrupted_ = true;
+            return false;
         }
-    } else {
-        got = std::fread(buffer_, 1, capacity_, file_);
+        const int c = getc_unlocked(file_);
+        if (c == EOF) break;
+        buffer_[got++] = static_cast<char>(c);
+        if (c == '\n') break;
     }
     if (got == 0) {
         failed_ = std::ferror(file_) != 0;
         return false;
     }
-    pos_ = buffer_;
     end_ = buffer_ + got;
+    return true;
+}
+
+bool TextReader::Refill() {
+    if (failed_ || interrupted_ || file_ == nullptr) return false;
+    if (stop_ != nullptr && *stop_ != 0) {
+        interrupted_ = true;
+        return false;
+    }
+    if (by_line_) {
+        if (!RefillByLine()) return false;
+    } else {
+        const size_t got = std::fread(buffer_, 1, capacity_, file_);
+        if (got == 0) {
+            failed_ = std::ferror(file_) != 0;
+            return false;
+        }
+        end_ = buffer_ + got;
+    }
+    pos_ = buffer_;
     line_limit_ = buffer_;
     for (const char* p = end_; p > buffer_; --p) {
         if (p[-1] == '\n') {
@@ -122,7 +205,7 @@ TextReader::Status TextReader::SkipSpace() {
             ++pos_;
         }
         if (pos_ < end_) return Status::kOk;
-        if (!Refill()) return failed_ ? Status::kReadError : Status::kEnd;
+        if (!Refill()) return EndStatus();
     }
 }
 
@@ -134,7 +217,9 @@ TextReader::Status TextReader::ReadIntSlow(int32_t* value) {
     if (*pos_ == '-' || *pos_ == '+') {
         negative = *pos_ == '-';
         ++pos_;
-        if (pos_ == end_ && !Refill()) return failed_ ? Status::kReadError : Status::kNotNumber;
+        if (pos_ == end_ && !Refill()) {
+            return failed_ || interrupted_ ? EndStatus() : Status::kNotNumber;
+        }
     }
     if (!IsDigit(*pos_)) return Status::kNotNumber;
     // Accumulate the magnitude, clamped just past the 32-bit range, and keep consuming digits
@@ -149,10 +234,20 @@ TextReader::Status TextReader::ReadIntSlow(int32_t* value) {
         }
         if (pos_ < end_ || !Refill()) break;
     }
-    if (failed_) return Status::kReadError;
+    if (failed_ || interrupted_) return EndStatus();
     if (magnitude > limit || (!negative && magnitude == limit)) return Status::kOutOfRange;
     *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
                       : static_cast<int32_t>(magnitude);
+    return Status::kOk;
+}
+
+TextReader::Status TextReader::ReadRecordSlow(int32_t* values, int count) {
+    for (int k = 0; k < count; ++k) {
+        const Status status = ReadInt(&values[k]);
+        if (status != Status::kOk) return status;
+        if (k == 0) record_line_ = item_line_;
+    }
+    SkipLine();
     return Status::kOk;
 }
 
@@ -190,6 +285,8 @@ const char* Describe(TextReader::Status status) {
             return "a number is out of the 32-bit range";
         case TextReader::Status::kReadError:
             return "read error";
+        case TextReader::Status::kInterrupted:
+            return "reading was interrupted";
     }
     return "read error";
 }

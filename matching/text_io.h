@@ -32,6 +32,8 @@ bool LargeTableForShortFile(const TextStream& stream, uint64_t table_bytes, uint
 // named file is closed.
 class TextStream {
   public:
+    // A named input must be a regular file: a FIFO, a terminal or a device would block the
+    // open or the reads for as long as no one writes, so it is refused without waiting.
     static TextStream OpenInput(const char* name);
     static TextStream OpenOutput(const char* name);
     TextStream(TextStream&& other) noexcept;
@@ -40,6 +42,8 @@ class TextStream {
 
     std::FILE* file() const { return file_; }
     bool is_named() const { return named_; }
+    // The name was opened but is not a regular file (file() is then null).
+    bool not_regular() const { return not_regular_; }
     // Closes a named file now; false when closing reports an error (unwritten data).
     bool Close();
 
@@ -47,43 +51,56 @@ class TextStream {
     TextStream(std::FILE* file, bool named) : file_(file), named_(named) {}
     std::FILE* file_;
     bool named_;
+    bool not_regular_ = false;
 };
+
+// The refusal of an input stream that gave no file: "<op>: file <name> can't be opened\n" or
+// "<op>: file <name> is not a regular file\n".
+std::string Unopened(const char* op, const char* name, const TextStream& stream);
 
 // Reads white-space separated decimal integers from large blocks of a file. A standard
 // stream is read a line at a time instead, so that nothing beyond the last record is taken
-// from it and an interactive input is never waited on for more than one line.
+// from it and an interactive input is never waited on for more than one line. While stop
+// (when given) is nonzero, reading ends with kInterrupted: standard input is waited on in
+// short slices so that an empty pipe or a silent terminal never holds the caller.
 class TextReader {
   public:
-    enum class Status { kOk, kEnd, kNotNumber, kOutOfRange, kReadError };
+    enum class Status { kOk, kEnd, kNotNumber, kOutOfRange, kReadError, kInterrupted };
 
-    explicit TextReader(const TextStream& stream);
+    explicit TextReader(const TextStream& stream, const volatile int* stop = nullptr);
 
     // Skips white space (line breaks included) and reads one integer.
     Status ReadInt(int32_t* value) {
-        // Most numbers stand on the current line after a few blanks, with that line's end
-        // already in the block: read them here, and leave every other case to ReadIntSlow.
         if (pos_ < line_limit_) {
             const char* p = pos_;
-            while (*p == ' ') ++p;
-            const bool negative = *p == '-';
-            if (negative) ++p;
-            if (IsDigitChar(*p)) {
-                uint64_t magnitude = static_cast<uint64_t>(*p++ - '0');
-                // The line's newline stops this loop inside the block.
-                while (IsDigitChar(*p)) {
-                    magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
-                    if (magnitude > kMagnitudeLimit) return ReadIntSlow(value);
-                }
-                if (magnitude < kMagnitudeLimit || (negative && magnitude == kMagnitudeLimit)) {
-                    pos_ = p;
-                    item_line_ = line_;
-                    *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
-                                      : static_cast<int32_t>(magnitude);
-                    return Status::kOk;
-                }
+            if (ParseOnLine(&p, value)) {
+                pos_ = p;
+                item_line_ = line_;
+                return Status::kOk;
             }
         }
         return ReadIntSlow(value);
+    }
+    // Reads a record of kCount integers with ReadInt, then discards the rest of its line as
+    // SkipLine does. record_line() is then the line of its first integer.
+    template <int kCount>
+    Status ReadRecord(int32_t (&values)[kCount]) {
+        // Most records stand on one line whose end is already in the block: read them here
+        // with a local cursor, and leave every other case to the item-by-item route.
+        if (pos_ < line_limit_) {
+            const char* p = pos_;
+            int got = 0;
+            while (got < kCount && ParseOnLine(&p, &values[got])) ++got;
+            if (got == kCount) {
+                // Rests of lines are short (a newline, or " L" before it): no call for them.
+                while (*p != '\n') ++p;
+                pos_ = p + 1;
+                record_line_ = item_line_ = line_;
+                ++line_;
+                return Status::kOk;
+            }
+        }
+        return ReadRecordSlow(values, kCount);
     }
     // Skips white space and takes the next character, whatever it is.
     Status ReadLetter(char* letter);
@@ -101,25 +118,52 @@ class TextReader {
 
     // Line of the item read last (1-based).
     int64_t item_line() const { return item_line_; }
+    int64_t record_line() const { return record_line_; }
     // Line of the reading position: where an item that failed to read starts, or at the end
-    // of input the last line that the input has.
+    // of input the last line that the input has; when stopped, the line that was waited on.
     int64_t line() const {
-        const bool after_last_newline = pos_ == end_ && end_ > buffer_ && end_[-1] == '\n';
+        const bool after_last_newline =
+            !interrupted_ && pos_ == end_ && end_ > buffer_ && end_[-1] == '\n';
         return after_last_newline && line_ > 1 ? line_ - 1 : line_;
     }
 
   private:
     static constexpr uint64_t kMagnitudeLimit = uint64_t{1} << 31;
     static bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+    // Reads an integer of one to nine digits (so within 32 bits) after blanks at *at, which
+    // must lie before the line's newline in the block; false, with *at unchanged, for every
+    // other case.
+    static bool ParseOnLine(const char** at, int32_t* value) {
+        const char* p = *at;
+        while (*p == ' ') ++p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        const char* first = p;
+        uint32_t magnitude = 0;
+        // The line's newline stops this loop inside the block; the sum may wrap for more than
+        // nine digits, which are then left to the slow route.
+        while (IsDigitChar(*p)) magnitude = magnitude * 10 + static_cast<uint32_t>(*p++ - '0');
+        if (static_cast<size_t>(p - first) - 1 >= 9) return false;
+        *value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+        *at = p;
+        return true;
+    }
     Status ReadIntSlow(int32_t* value);
+    Status ReadRecordSlow(int32_t* values, int count);
     void SkipLineSlow();
     bool Refill();
+    bool RefillByLine();
+    // Why Refill gave nothing: the end, a read error or the stop flag.
+    Status EndStatus() const {
+        return interrupted_ ? Status::kInterrupted : failed_ ? Status::kReadError : Status::kEnd;
+    }
     Status SkipSpace();
 
     static constexpr size_t kBlock = 1 << 20;
     static constexpr size_t kFallback = 1 << 12;
 
     std::FILE* file_;
+    const volatile int* stop_;
     bool by_line_;
     std::unique_ptr<char[]> block_;
     char fallback_[kFallback];  // when the heap cannot spare a block
@@ -130,8 +174,10 @@ class TextReader {
     // Just past the block's last newline: below it, the current line's end is in the block.
     const char* line_limit_ = nullptr;
     bool failed_ = false;
+    bool interrupted_ = false;
     int64_t line_ = 1;
     int64_t item_line_ = 1;
+    int64_t record_line_ = 1;
 };
 
 // What a failed read means, for a message.

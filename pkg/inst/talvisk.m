@@ -50,9 +50,14 @@
 ##
 ## A file that cannot be opened or read, or that is not of type U, ends the
 ## call with an error that names the file (and the line for a malformed one).
+## The type letter is the first thing after the header's numbers: a point
+## file (@qcode{"3 E"}) does not contain an undirected graph.  A
+## @var{filename} that is not a regular file (a FIFO, a folder, a device) is
+## refused at once.  An empty @var{filename} reads standard input; Ctrl-C
+## ends a wait on it with an error.
 ##
-## Ctrl-C stops a long matching: the call returns at once with @var{mate} at 0,
-## leaves @file{output.txt} as it was, and Octave raises its interrupt.
+## Ctrl-C stops a long matching too: the call ends at once with the error
+## @code{talvisk:interrupted} and leaves @file{output.txt} as it was.
 ##
 ## @strong{Errors and warnings.}  Every error and warning carries an
 ## identifier (@code{err.identifier}, @code{warning ("off", @var{id})}); the
@@ -64,7 +69,8 @@
 ## @item @code{talvisk:N} @tab @var{n} is not a real numeric scalar, not
 ## finite, negative or above 2147483647
 ## @item @code{talvisk:readFailed} @tab the graph file cannot be opened or
-## read, is not of type U, or is malformed
+## read, is not a regular file, is not of type U, or is malformed
+## @item @code{talvisk:interrupted} @tab Ctrl-C while the graph was read or matched
 ## @item @code{talvisk:matchingFailed} @tab the graph's lists are inconsistent
 ## @item @code{talvisk:outOfMemory} @tab no memory for the name or the
 ## matching

@@ -1,11 +1,14 @@
 // ReadGraph on arbitrary bytes. A graph that reads must be a consistent store, must match
-// exactly as the plain procedure does, and must read back unchanged after WriteGraph.
+// exactly as the plain procedure does, and must read back unchanged after WriteGraph. The
+// direct reader into the matching's edges must give the store's edge sequence or the same
+// message.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "matching/edge_file.h"
 #include "matching/graph.h"
 #include "matching/graph_file.h"
 #include "matching/max_cardinality_matching.h"
@@ -50,6 +53,25 @@ Edges CheckStore(const Vertex* g) {
     return edges;
 }
 
+// ReadMatchingEdges on the same file: the same outcome as the store's route.
+void CheckDirectRoute(const char* path, const Vertex* g, int32_t count, const std::string& error) {
+    talvisk::MatchingEdges direct;
+    int32_t direct_count = -1;
+    std::string direct_error;
+    const bool read = talvisk::ReadMatchingEdges(&direct_count, path, &direct, &direct_error);
+    FUZZ_CHECK(read == (g != nullptr));
+    FUZZ_CHECK(direct_error == error);
+    FUZZ_CHECK(direct_count == count);
+    if (g == nullptr) {
+        FUZZ_CHECK(direct.ends == nullptr && direct.count == 0);
+        return;
+    }
+    talvisk::MatchingEdges stored;
+    FUZZ_CHECK(talvisk::EdgesFromGraph(g, &stored) == talvisk::MatchingFault::None);
+    FUZZ_CHECK(direct.vertex_count == stored.vertex_count && direct.count == stored.count);
+    FUZZ_CHECK(std::equal(direct.ends, direct.ends + 2 * direct.count, stored.ends));
+}
+
 void CheckMatching(const Vertex* g) {
     const int32_t n = talvisk::VertexCount(g);
     talvisk::MatchingFault fault = talvisk::MatchingFault::Internal;
@@ -84,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = -1;
     std::string error;
     GraphPtr g(talvisk::ReadGraph(&count, input.path(), &error));
+    CheckDirectRoute(input.path(), g.get(), count, error);
     if (!g) {
         FUZZ_CHECK(!error.empty() && error.back() == '\n');
         FUZZ_CHECK(error.rfind("ReadGraph: file ", 0) == 0);

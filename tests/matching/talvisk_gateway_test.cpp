@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -43,7 +45,7 @@ std::string ReadFile(const std::string& path) {
 
 // Each test runs in a scratch folder of its own, where output.txt lands.
 class TalviskGateway : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/talvisk_gateway_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -159,6 +161,8 @@ TEST_F(TalviskGateway, UnmatchedVerticesAndEmptyGraph) {
 
 TEST_F(TalviskGateway, UnreadableFilesEndTheCallWithTheReadersMessage) {
     Write("points.txt", "3 0 E\n1 0 0\n2 1 1\n3 2 2\n");
+    Write("point_file.txt", "3 E\n1 0\n2 1\n3 2\n");
+    ASSERT_EQ(mkfifo("graph.fifo", 0600), 0);
     struct Case {
         const char* name;
         const char* message;
@@ -166,6 +170,10 @@ TEST_F(TalviskGateway, UnreadableFilesEndTheCallWithTheReadersMessage) {
     const std::vector<Case> cases = {
         {"missing.txt", "ReadGraph: file missing.txt can't be opened"},
         {"points.txt", "ReadGraph: file points.txt does not contain an undirected graph"},
+        {"point_file.txt", "ReadGraph: file point_file.txt does not contain an undirected graph"},
+        // Without a writer, opening a FIFO would wait for good.
+        {"graph.fifo", "ReadGraph: file graph.fifo is not a regular file"},
+        {".", "ReadGraph: file . is not a regular file"},
         // A '%' in the name reaches the message as it is.
         {"%s%d.txt", "ReadGraph: file %s%d.txt can't be opened"},
     };
@@ -201,7 +209,8 @@ TEST_F(TalviskGateway, RefusesBadArguments) {
         const char* message;
     };
     std::vector<Case> cases;
-    cases.push_back({"no inputs", {}, "Two inputs needed: the graph file's name and the length N."});
+    cases.push_back(
+        {"no inputs", {}, "Two inputs needed: the graph file's name and the length N."});
     cases.push_back({"one input", args(charRow("g.txt")),
                      "Two inputs needed: the graph file's name and the length N."});
     cases.push_back({"negative", args(charRow("g.txt"), scalar(-1)), "N must not be negative."});
@@ -209,11 +218,12 @@ TEST_F(TalviskGateway, RefusesBadArguments) {
     cases.push_back({"Inf", args(charRow("g.txt"), scalar(inf)), "N must be finite."});
     cases.push_back({"-Inf", args(charRow("g.txt"), scalar(-inf)), "N must be finite."});
     cases.push_back({"huge", args(charRow("g.txt"), scalar(3e9)), "N is too large."});
-    cases.push_back({"text", args(charRow("g.txt"), charRow("4")), "N must be a real numeric scalar."});
+    cases.push_back(
+        {"text", args(charRow("g.txt"), charRow("4")), "N must be a real numeric scalar."});
     cases.push_back({"vector", args(charRow("g.txt"), testhost::row({4, 5})),
                      "N must be a real numeric scalar."});
-    cases.push_back({"empty", args(charRow("g.txt"), testhost::empty()),
-                     "N must be a real numeric scalar."});
+    cases.push_back(
+        {"empty", args(charRow("g.txt"), testhost::empty()), "N must be a real numeric scalar."});
     cases.push_back({"complex", args(charRow("g.txt"), testhost::complexColumn({4}, {1})),
                      "N must be a real numeric scalar."});
     for (const Case& c : cases) {
@@ -257,29 +267,21 @@ TEST_F(TalviskGateway, UncopyableNameWarnsAndReadsStandardInput) {
     EXPECT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
 }
 
-// Ctrl-C pending: the call returns normally (the host then raises its interrupt) with the
-// output at zeros, output.txt as it was and nothing held; with the flag down the next call works.
-TEST_F(TalviskGateway, PendingInterruptStopsTheMatchingAndTheNextCallWorks) {
+// Ctrl-C pending: the call ends with talvisk:interrupted, output.txt as it was and nothing
+// held; with the flag down the next call works.
+TEST_F(TalviskGateway, PendingInterruptEndsTheCallAndTheNextCallWorks) {
     Write("g.txt", kPendantTriangle);  // greedy leaves 2 and 4 free: one search must run
     Write("output.txt", "from an earlier call\n");
     struct LowerAtEnd {
         ~LowerAtEnd() { testhost::setInterrupt(false); }
     } lower_at_end;  // a failed assertion must not leave later tests interrupted
     testhost::setInterrupt(true);
-    CallResult stopped = Run("g.txt", 4);
-    testhost::setInterrupt(false);
-    ASSERT_FALSE(stopped.ended_by_error) << stopped.error;
-    EXPECT_TRUE(stopped.clean());
-    EXPECT_TRUE(stopped.warnings().empty());
-    EXPECT_EQ(testhost::values(stopped.outputs[0].get()), std::vector<double>({0, 0, 0, 0}));
-    EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
-    // Stopped call after stopped call holds nothing (the sanitizer build also sees the heap).
-    testhost::setInterrupt(true);
     for (int k = 0; k < 2000; ++k) {
-        CallResult again = Run("g.txt", 4);
-        ASSERT_FALSE(again.ended_by_error) << "call " << k;
-        ASSERT_TRUE(again.clean()) << "call " << k;
-        ASSERT_EQ(again.frees, again.callocs) << "call " << k;
+        CallResult stopped = Run("g.txt", 4);
+        ASSERT_TRUE(stopped.ended_by_error) << "call " << k;
+        ASSERT_EQ(stopped.error_id, "talvisk:interrupted") << "call " << k;
+        ASSERT_TRUE(stopped.clean()) << "call " << k;
+        ASSERT_EQ(stopped.frees, stopped.callocs) << "call " << k;
     }
     testhost::setInterrupt(false);
     EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
@@ -288,6 +290,43 @@ TEST_F(TalviskGateway, PendingInterruptStopsTheMatchingAndTheNextCallWorks) {
     ASSERT_FALSE(next.ended_by_error) << next.error;
     EXPECT_EQ(testhost::values(next.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
     EXPECT_EQ(ReadFile("output.txt"), kPendantOutput);
+}
+
+extern "C" void PressCtrlC(int) { testhost::setInterrupt(true); }
+
+// Standard input an open pipe that nobody writes: Ctrl-C ends the call with an error, and
+// once the host has taken the interrupt the next call works.
+TEST_F(TalviskGateway, CtrlCEndsAWaitOnStandardInput) {
+    const int saved = dup(0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(dup2(pipe_ends[0], 0), 0);
+    struct sigaction press {};
+    struct sigaction previous {};
+    press.sa_handler = PressCtrlC;
+    sigaction(SIGALRM, &press, &previous);
+    itimerval timer{};
+    timer.it_value.tv_usec = 100000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    CallResult r = Run("", 4);
+    sigaction(SIGALRM, &previous, nullptr);
+    testhost::setInterrupt(false);
+    ASSERT_TRUE(r.ended_by_error);
+    EXPECT_EQ(r.error, "ReadGraph: file , line 1: reading was interrupted");
+    EXPECT_EQ(r.error_id, "talvisk:interrupted");
+    EXPECT_TRUE(r.clean());
+
+    // The same stream, now delivering a graph.
+    const std::string graph = kPendantTriangle;
+    ASSERT_EQ(write(pipe_ends[1], graph.data(), graph.size()), static_cast<ssize_t>(graph.size()));
+    close(pipe_ends[1]);
+    r = Run("", 4);
+    ASSERT_FALSE(r.ended_by_error) << r.error;
+    EXPECT_EQ(testhost::values(r.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
+    ASSERT_EQ(dup2(saved, 0), 0);
+    close(saved);
+    close(pipe_ends[0]);
+    std::clearerr(stdin);
 }
 
 TEST_F(TalviskGateway, TenThousandCallsLeaveNothingBehind) {
