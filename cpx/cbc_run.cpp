@@ -230,7 +230,9 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         add("-randomCbcSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
         add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
     }
-    if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", integer(p.get(CPX_PARAM_THREADS)));
+    // 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated.
+    const int threads = threadsToRun(p.get(CPX_PARAM_THREADS));
+    if (threads > 1) add("-threads", integer(100 + threads));
     if (!settings.presolve) add("-presolve", "off");
     if (!settings.preprocess) add("-preprocess", "off");
     args.push_back("-solve");
