@@ -24,6 +24,7 @@ async function main() {
     const status = name === 'optimal' ? 'optimal' : name === 'timeLimit' ? 'timelimit' : name;
     let obj = NaN;
     try { obj = Number(model.info.get('objective_function_value')); } catch (e) { /* no point */ }
+    if (!Number.isFinite(obj)) obj = NaN;  // no point: HiGHS says Infinity
     console.log(`${wall.toFixed(4)},${status},${obj}`);
   } finally {
     model.dispose();

@@ -65,7 +65,7 @@ files=()
 add_folder() {
   local f
   for f in "$1"/*.mps "$1"/*.mps.gz; do [[ -f $f ]] && files+=("$f"); done
-  [[ -f $1/optimal.csv ]] && tail -n +2 "$1/optimal.csv" | grep -v '^#' | cut -d, -f1,5 >>"$out/optimal.csv"
+  [[ -f $1/optimal.csv ]] && grep -v "^#" "$1/optimal.csv" | tail -n +2 | cut -d, -f1,5 >>"$out/optimal.csv"
   return 0
 }
 echo "name,best" >"$out/optimal.csv"
