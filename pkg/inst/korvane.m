@@ -231,8 +231,13 @@
 ## model, parameters and thread count give the same answer and the same
 ## iteration count on every run.  Past eight threads that search gained
 ## nothing on the MIPLIB models, and a machine is often shared; set 1067 to 1
-## for one thread, or higher to use more processors.  The tolerances are capped because looser ones made CBC give wrong
-## answers on MIPLIB models; the read-back (with @var{verbose} on) shows the
+## for one thread, or higher to use more processors.  The rest is CBC's own
+## defaults for cuts, heuristics, preprocessing and branching: on the MIPLIB
+## models neither cut generators at every node (two-step MIR, flow cover,
+## MIR), nor the proximity and DINS heuristics, nor stronger branching (20
+## candidates, trusted after 20) was faster in the same runs.  The
+## tolerances are capped because looser ones made CBC give wrong answers on
+## MIPLIB models; the read-back (with @var{verbose} on) shows the
 ## value in force.  The time limit covers both runs of a solve.  An unknown
 ## parameter number, a parameter of the other type or a value out of range
 ## prints "Failed to set int parameter(s)" (or "double") and the reason, such
