@@ -268,7 +268,13 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     solverData.noPrinting_ = !screen;
     CbcMain0(model, solverData);
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
-    if (rootThread.joinable()) rootThread.join();
+    if (rootThread.joinable()) {
+        rootThread.join();
+        // CLP's limit counts processor time, which CBC's threads spend too: a copy stopped
+        // before a proof is solved on after the search, as without threads.
+        rootSolved = root.isProvenOptimal() || root.isProvenDualInfeasible() ||
+                     root.isProvenPrimalInfeasible();
+    }
 
     SolveResult& r = report.result;
     const OsiSolverInterface* solver = model.solver();
