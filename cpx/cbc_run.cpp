@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
@@ -237,7 +238,9 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         add("-randomCbcSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
         add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
     }
-    if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", integer(p.get(CPX_PARAM_THREADS)));
+    // 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated.
+    const int threads = threadsToRun(p.get(CPX_PARAM_THREADS));
+    if (threads > 1) add("-threads", integer(100 + threads));
     if (!settings.presolve) add("-presolve", "off");
     if (!settings.preprocess) add("-preprocess", "off");
     args.push_back("-solve");
@@ -245,25 +248,46 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
 
-    CbcSolverUsefulData solverData;
-    solverData.noPrinting_ = !screen;
-    CbcMain0(model, solverData);
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
-
-    SolveResult& r = report.result;
-    const OsiSolverInterface* solver = model.solver();
-    const double* best = model.bestSolution();
-    if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
-    const bool found = best != nullptr;
     // By the primal simplex and without presolve: CLP's dual simplex and its presolve both
     // call some unbounded relaxations infeasible.
+    bool rootSolved = false;
     auto solveRoot = [&] {
+        if (rootSolved) return;
+        rootSolved = true;
         if (p.get(CPX_PARAM_TILIM) < 1e75)
             root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
         root.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
         root.setHintParam(OsiDoDualInInitial, false, OsiHintDo);
         root.initialSolve();
     };
+    // With threads to spare the copy is solved beside the search, so that it adds nothing to
+    // the call's time; it logs nowhere, as the handler it shares with CBC's solver is not
+    // for two threads at once.
+    CoinMessageHandler quiet;
+    quiet.setLogLevel(0);
+    std::thread rootThread;
+    if (anyInteger && threads > 1) {
+        root.passInMessageHandler(&quiet);
+        rootThread = std::thread(solveRoot);
+    }
+
+    CbcSolverUsefulData solverData;
+    solverData.noPrinting_ = !screen;
+    CbcMain0(model, solverData);
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
+    if (rootThread.joinable()) {
+        rootThread.join();
+        // CLP's limit counts processor time, which CBC's threads spend too: a copy stopped
+        // before a proof is solved on after the search, as without threads.
+        rootSolved = root.isProvenOptimal() || root.isProvenDualInfeasible() ||
+                     root.isProvenPrimalInfeasible();
+    }
+
+    SolveResult& r = report.result;
+    const OsiSolverInterface* solver = model.solver();
+    const double* best = model.bestSolution();
+    if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
+    const bool found = best != nullptr;
     int rootIterations = 0;
     bool rootUnbounded = false;
     if (found && anyInteger) {

@@ -45,7 +45,7 @@ const ParamInfo kParams[] = {
     {CPX_PARAM_TILIM, ParamType::Double, kHuge, 0, kHuge, "time limit, seconds",
      "-seconds (wall clock)", nullptr},
     {CPX_PARAM_THREADS, ParamType::Int, 0, 0, kIntMax, "threads",
-     "-threads when above 1, at most the usable processors and 99; 0 and 1 run serial",
+     "0: automatic (usable processors, at most 8); -threads 100+N (repeatable) for N > 1",
      threadsInForce},
     {CPX_PARAM_EPGAP, ParamType::Double, 1e-4, 0, 1, "relative MIP gap", "-ratioGap", nullptr},
     {CPX_PARAM_EPAGAP, ParamType::Double, 1e-6, 0, kHuge, "absolute MIP gap", "-allowableGap",
@@ -110,6 +110,13 @@ double valueInForce(const ParamInfo* info, double value) {
 int threadCap() {
     static const int cap = std::clamp(usableProcessors(), 1, 99);
     return cap;
+}
+
+// Past eight threads CBC's repeatable search gained nothing on the MIPLIB models (bell5,
+// pp08a, vpm2 slower at 15 than at 8), and the machine is often shared.
+int threadsToRun(double setting) {
+    if (setting == 0) return std::min(threadCap(), kAutomaticThreads);
+    return static_cast<int>(setting);
 }
 
 ParamValues::ParamValues() {

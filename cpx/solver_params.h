@@ -32,6 +32,10 @@ double valueInForce(const ParamInfo* info, double value);
 // The most threads a run gets: the processors this process may use, at most 99 (CBC reads
 // 100 and more as mode flags plus a count).
 int threadCap();
+// The threads a run uses for a setting of the threads parameter: 0 (the default) is
+// automatic, the usable processors but at most kAutomaticThreads; 1 is serial.
+constexpr int kAutomaticThreads = 8;
+int threadsToRun(double setting);
 
 // Current values of every parameter, starting at the defaults.
 class ParamValues {

@@ -1,7 +1,7 @@
 function bench_milp (cfg)
   % bench_milp (cfg): time korvane and glpk on cfg.models and append one CSV row per run
   % to cfg.out/korvane.csv and cfg.out/glpk.csv. Called by run.sh, which sets the fields:
-  % data, models, tl (seconds), reps, fast (repeat only runs faster than this), out,
+  % models, files (their paths), tl (seconds), reps, fast (repeat only runs faster than this), out,
   % label, kint/kdbl (extra korvane OPTIONS rows), timesfile (CBC driver times from the
   % preloaded shim), solvers.
   korv = any (strcmp (cfg.solvers, 'korvane'));
@@ -30,7 +30,7 @@ function bench_milp (cfg)
   end
   for mi = 1:numel (cfg.models)
     name = cfg.models{mi};
-    args = reader (fullfile (cfg.data, [name '.mps.gz']));
+    args = reader (cfg.files{mi});
     if (korv)
       for r = 1:cfg.reps
         before = driver_lines (cfg.timesfile);

@@ -1,72 +1,122 @@
 function bench_milp_summary (dir, optimal_csv, tl)
-  % bench_milp_summary (dir, optimal_csv): Markdown tables from the CSV files that run.sh
-  % leaves in dir. Times are medians over the runs of a model; a model that did not reach
-  % its published optimum (relative 1e-5) within the limit tl is marked and counts with the
-  % time it took in the shifted geometric means (shift 1 s); a crash counts as tl.
+  % bench_milp_summary (dir, optimal_csv, tl): Markdown tables from the CSV files that run.sh
+  % leaves in dir. A model counts as solved by a solver when every run of it ended optimal
+  % within tl seconds at the best known objective (relative 1e-4: the gap korvane and HiGHS stop
+  % at by default); without a known objective,
+  % when the solver's optimum agrees with every other solver's. Times are medians over the
+  % runs; an unsolved model counts as tl in the shifted geometric means (shift 10 s).
   [names, best] = read_optimal (optimal_csv);
-  k = read_runs (fullfile (dir, 'korvane.csv'), '%s %s %f %f %f %f %f %f', 'korvane');
-  c = read_runs (fullfile (dir, 'cbc.csv'), '%s %s %f %f %f %s %f', 'cbc');
-  g = read_runs (fullfile (dir, 'glpk.csv'), '%s %s %f %f %f %s %f', 'glpk');
-  models = unique ([k.model; c.model; g.model], 'stable');
-  if (! isempty (k.label)) label = k.label{1}; elseif (! isempty (c.label)) label = c.label{1}; else label = '?'; end
-
-  printf ('korvane options: %s\n\n', label);
-  printf ('| model | korvane s | cbc s | glpk s | korvane | cbc | glpk | korvane outside CBC s | outside / solve |\n');
-  printf ('|---|---:|---:|---:|:-:|:-:|:-:|---:|---:|\n');
-  T = nan (numel (models), 3);
-  reached = false (numel (models), 3);
-  crashed = false (numel (models), 1);
-  for i = 1:numel (models)
+  solvers = {'korvane', 'cbc', 'glpk', 'highs'};
+  R = {read_runs(fullfile (dir, 'korvane.csv'), '%s %s %f %f %f %f %f %f', 'korvane'), ...
+       read_runs(fullfile (dir, 'cbc.csv'), '%s %s %f %f %f %s %f', 'cbc'), ...
+       read_runs(fullfile (dir, 'glpk.csv'), '%s %s %f %f %f %s %f', 'glpk'), ...
+       read_runs(fullfile (dir, 'highs.csv'), '%s %s %f %f %s %f', 'highs')};
+  present = cellfun (@(r) ! isempty (r.model), R);
+  models = {};
+  for s = find (present)
+    models = [models; R{s}.model];
+  end
+  models = sort (unique (models));
+  S = find (present);
+  nm = numel (models);
+  T = nan (nm, 4);          % time in the means: the median, or tl when unsolved
+  solved = false (nm, 4);
+  wrong = false (nm, 4);
+  cell_text = repmat ({'-'}, nm, 4);
+  out = nan (nm, 1); drv = nan (nm, 1);
+  for i = 1:nm
     m = models{i};
     opt = best(strcmp (names, m));
-    [T(i,1), reached(i,1), tk, ok1, out, drv] = per_model (k, m, opt, tl);
-    [T(i,2), reached(i,2), tc, ok2] = per_model (c, m, opt, tl);
-    [T(i,3), reached(i,3), tg, ok3] = per_model (g, m, opt, tl);
-    crashed(i) = strcmp (tk, 'crash') || strncmp (tk, 'crash ', 6);
-    pct = '';
-    if (! isnan (out))
-      pct = sprintf ('%.2f%%', 100 * out / drv);
-      if (drv <= 0.1) pct = [pct ' (solve <= 0.1 s)']; end
+    if (isempty (opt) || isnan (opt))
+      opt = agreed_optimum (R(S), m);
     end
-    printf ('| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n', m, tk, tc, tg, ok1, ok2, ok3, ...
-            num_or_dash (out, '%.4f'), pct);
+    for s = S
+      [t, ok, bad, txt, o, d] = per_model (R{s}, m, opt, tl);
+      if (isnan (t)) continue; end
+      solved(i,s) = ok; wrong(i,s) = bad; cell_text{i,s} = txt;
+      T(i,s) = ifelse (ok, min (t, tl), tl);
+      if (s == 1) out(i) = o; drv(i) = d; end
+    end
+  end
+
+  printf ('| model |');
+  printf (' %s s |', solvers{S});
+  peers = S(S != 1);
+  if (present(1))
+    printf (' korvane/%s |', solvers{peers});
+    printf (' outside CBC s | outside / solve |');
+  end
+  printf ('\n|---|');
+  printf (repmat ('---:|', 1, numel (S) + numel (peers)));
+  if (present(1)) printf ('---:|---:|'); end
+  printf ('\n');
+  for i = 1:nm
+    printf ('| %s |', models{i});
+    printf (' %s |', cell_text{i,S});
+    if (present(1))
+      for s = peers
+        printf (' %s |', ratio_text (T(i,1), T(i,s), solved(i,1), solved(i,s)));
+      end
+      pct = '-';
+      if (! isnan (out(i)) && drv(i) > 0)
+        pct = sprintf ('%.2f%%', 100 * out(i) / drv(i));
+      end
+      printf (' %s | %s |', num_or_dash (out(i), '%.4f'), pct);
+    end
+    printf ('\n');
   end
   printf ('\n');
-  sgm = @(t) exp (mean (log (t + 1))) - 1;
-  pairs = {1, 2, 'korvane/cbc'; 1, 3, 'korvane/glpk'};
-  for p = 1:rows (pairs)
-    a = pairs{p,1}; b = pairs{p,2};
-    both = ! isnan (T(:,a)) & ! isnan (T(:,b));
-    if (any (both))
-      printf ('- shifted geometric mean (shift 1 s) %s: %.3f over %d models (%.3f s / %.3f s)\n', ...
-              pairs{p,3}, sgm (T(both,a)) / sgm (T(both,b)), sum (both), sgm (T(both,a)), sgm (T(both,b)));
-      if (any (crashed & both))
-        both = both & ! crashed;
-        printf ('  - without the %d models korvane crashed on: %.3f over %d models\n', ...
-                sum (crashed), sgm (T(both,a)) / sgm (T(both,b)), sum (both));
-      end
+
+  sgm = @(t) exp (mean (log (t + 10))) - 10;
+  have = all (! isnan (T(:,S)), 2);
+  printf ('Over the %d models that every solver ran (unsolved: %g s; shift 10 s):\n\n', sum (have), tl);
+  printf ('| solver | solved and correct | wrong answers | shifted geometric mean s | korvane / solver |\n');
+  printf ('|---|---:|---:|---:|---:|\n');
+  g = nan (1, 4);
+  for s = S
+    g(s) = sgm (T(have,s));
+  end
+  for s = S
+    printf ('| %s | %d of %d | %d | %.3f | %s |\n', solvers{s}, sum (solved(have,s)), sum (have), ...
+            sum (wrong(have,s)), g(s), ifelse (present(1), sprintf ('%.3f', g(1) / g(s)), '-'));
+  end
+  if (present(1) && ! isempty (peers))
+    [~, k] = min (g(peers));
+    bp = peers(k);
+    printf ('\n- best peer by shifted geometric mean: %s; korvane/%s %.3f\n', solvers{bp}, ...
+            solvers{bp}, g(1) / g(bp));
+    most = max (sum (solved(have,peers), 1));
+    printf ('- korvane solved %d, the most any peer solved %d\n', sum (solved(have,1)), most);
+    big = have & drv > 1;
+    if (any (big & ! isnan (out)))
+      printf ('- korvane outside CBC (solves over 1 s): at most %.2f%% of the solve, %.4f s\n', ...
+              100 * max (out(big) ./ drv(big)), max (out(big)));
+    end
+    if (any (! isnan (out)))
+      printf ('- korvane outside CBC, every model: at most %.4f s\n', max (out(! isnan (out))));
     end
   end
-  solvers = {'korvane', 'cbc', 'glpk'};
-  for s = 1:3
-    have = ! isnan (T(:,s));
-    if (any (have))
-      printf ('- %s reached the published optimum on %d of %d models\n', solvers{s}, ...
-              sum (reached(have,s)), sum (have));
+  for s = S
+    for i = find (wrong(:,s))'
+      printf ('- WRONG: %s on %s: %s\n', solvers{s}, models{i}, cell_text{i,s});
     end
   end
+end
+
+function v = ifelse (c, a, b)
+  if (c) v = a; else v = b; end
 end
 
 function [names, best] = read_optimal (file)
   fid = fopen (file, 'r');
   fgetl (fid);
-  C = textscan (fid, '%s %f %f %f %f', 'Delimiter', ',');
+  C = textscan (fid, '%s %f', 'Delimiter', ',');
   fclose (fid);
-  names = C{1}; best = C{5};
+  names = C{1}; best = C{2};
 end
 
 function r = read_runs (file, fmt, kind)
-  r = struct ('label', {{}}, 'model', {{}}, 'time', [], 'status', {{}}, 'obj', [], 'driver', []);
+  r = struct ('model', {{}}, 'time', [], 'status', {{}}, 'obj', [], 'driver', []);
   if (! exist (file, 'file'))
     return;
   end
@@ -74,7 +124,7 @@ function r = read_runs (file, fmt, kind)
   fgetl (fid);
   C = textscan (fid, fmt, 'Delimiter', ',');
   fclose (fid);
-  r.label = C{1}; r.model = C{2}; r.time = C{4};
+  r.model = C{2}; r.time = C{4};
   switch (kind)
     case 'korvane'   % label,model,rep,time,driver,outside,status,obj
       r.driver = C{5}; r.status = num2cell (C{7}); r.obj = C{8};
@@ -86,36 +136,53 @@ function r = read_runs (file, fmt, kind)
       r.status = C{6}; r.obj = C{7};
     case 'glpk'      % label,model,rep,time,errnum,status,obj
       r.status = C{6}; r.obj = C{7};
+    case 'highs'     % label,model,rep,time,status,obj
+      r.status = C{5}; r.obj = C{6};
   end
 end
 
-function [t, ok, ttxt, oktxt, out, drv] = per_model (r, m, opt, tl)
-  t = NaN; ok = false; ttxt = '-'; oktxt = '-'; out = NaN; drv = NaN;
+function opt = agreed_optimum (R, m)
+  % Without a published objective: the optimum every solver that claims one agrees on.
+  v = [];
+  for s = 1:numel (R)
+    sel = find (strcmp (R{s}.model, m));
+    for j = sel(:)'
+      if (strcmp (outcome (R{s}.status{j}), 'optimal')) v(end+1) = R{s}.obj(j); end
+    end
+  end
+  opt = NaN;
+  if (! isempty (v) && max (v) - min (v) <= 1e-5 * max (1, max (abs (v))))
+    opt = median (v);
+  end
+end
+
+function [t, ok, bad, txt, out, drv] = per_model (r, m, opt, tl)
+  t = NaN; ok = false; bad = false; txt = '-'; out = NaN; drv = NaN;
   sel = find (strcmp (r.model, m));
   if (isempty (sel))
     return;
   end
   st = cellfun (@outcome, r.status(sel), 'UniformOutput', false);
-  tol = 1e-5 * max (1, abs (opt));
-  runs_ok = strcmp (st, 'optimal') & abs (r.obj(sel) - opt) <= tol;
-  ok = all (runs_ok);
-  crashed = any (strcmp (st, 'crashed'));
-  if (crashed)
-    t = tl; ttxt = 'crash';
+  tol = 1e-4 * max (1, abs (opt));
+  claimed = strcmp (st, 'optimal');
+  right = claimed & abs (r.obj(sel) - opt) <= tol;
+  if (any (strcmp (st, 'crashed')))
+    t = tl;
   else
     t = median (r.time(sel));
-    ttxt = sprintf ('%.3f', t);
   end
-  if (numel (sel) > 1) ttxt = sprintf ('%s (x%d)', ttxt, numel (sel)); end
-  if (ok)
-    oktxt = 'yes';
-  else
-    j = find (! runs_ok, 1);
-    if (strcmp (st{j}, 'optimal'))
-      oktxt = sprintf ('no: %.10g', r.obj(sel(j)));
-    else
-      oktxt = ['no: ' st{j}];
-    end
+  ok = all (right) && t <= tl;
+  bad = any (claimed & ! right) && ! isnan (opt);
+  txt = sprintf ('%.2f', t);
+  if (numel (sel) > 1) txt = sprintf ('%s (x%d)', txt, numel (sel)); end
+  if (bad)
+    j = find (claimed & ! right, 1);
+    txt = sprintf ('%s WRONG %.10g', txt, r.obj(sel(j)));
+  elseif (! ok)
+    j = find (! right, 1);
+    if (isempty (j)) txt = [txt ' late'];
+    elseif (isnan (opt) && claimed(j)) txt = [txt ' disputed'];
+    else txt = [txt ' ' st{j}]; end
   end
   if (! isempty (r.driver) && all (! isnan (r.driver(sel))))
     drv = median (r.driver(sel));
@@ -123,17 +190,22 @@ function [t, ok, ttxt, oktxt, out, drv] = per_model (r, m, opt, tl)
   end
 end
 
+function s = ratio_text (a, b, oka, okb)
+  s = sprintf ('%.2f', a / b);
+  if (! oka && okb) s = ['>' s]; elseif (oka && ! okb) s = ['<' s]; elseif (! oka) s = '-'; end
+end
+
 function s = outcome (status)
   % korvane's status codes and the peers' words on one scale.
   if (isnumeric (status))
     switch (status)
       case {101, 102}, s = 'optimal';
-      case {107, 108}, s = 'time-out';
+      case {107, 108}, s = 't/o';
       case -1, s = 'crashed';
       otherwise, s = sprintf ('status %d', status);
     end
   else
-    s = strrep (status, 'timelimit', 'time-out');
+    s = strrep (status, 'timelimit', 't/o');
   end
 end
 

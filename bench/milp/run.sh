@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# korvane against the cbc command-line solver and Octave's glpk() on the MIPLIB models.
+# korvane against the cbc command line, Octave's glpk() and HiGHS (npm package `highs` under
+# node) on MIPLIB models: solved-and-correct counts, shifted geometric means, korvane/peer.
 #
-#   bench/milp/run.sh [quick|full] [--tl S] [--reps N] [--models "a b"] [--only cbc,korvane,glpk]
-#                     [--kint "1067 4; ..."] [--kdbl "2009 0"] [--label NAME] [--build DIR]
-#                     [--out DIR] [--no-build]
+#   bench/milp/run.sh [quick|full] [--tl S] [--reps N] [--models "a b"] [--dir FOLDER]
+#                     [--only korvane,cbc,glpk,highs] [--kint "1067 4; ..."] [--kdbl "2009 0"]
+#                     [--kcores N] [--jobs N] [--label NAME] [--build DIR] [--out DIR]
+#                     [--no-build]
 #
-# quick: five fast models, one run each, 20 s limit (under two minutes).
-# full:  all twenty models, 60 s limit, median of 3 runs for every model whose first run
-#        took under 10 s. --kint/--kdbl add korvane OPTIONS rows (e.g. threads: "1067 4").
-# Results: DIR/{cbc,korvane,glpk}.csv and DIR/summary.md (also printed).
+# quick: five fast models, one run each, 20 s limit.
+# full:  the repository's twenty models, 60 s limit, median of 3 runs for every model whose
+#        first run took under 10 s; with MIPLIB_HARD set to a folder (../shared/data/miplib-hard)
+#        its models too. --dir FOLDER: every *.mps[.gz] there instead (optima from its
+#        optimal.csv when it has one).
+# The solvers of one model run at the same time, so the load of the moment hits them alike;
+# --jobs N runs N models at once. --kcores N pins korvane to N processors (its automatic
+# thread count then sees N) and each peer to one of the next ones.
+# --kint/--kdbl add korvane OPTIONS rows (e.g. one thread: "1067 1").
+# Results: OUT/{korvane,cbc,glpk,highs}.csv and OUT/summary.md (also printed).
 set -euo pipefail
 
 # All in one function: bash then reads the whole script before running any of it.
@@ -21,14 +29,13 @@ data=${MIPLIB_DIR:-$root/tests/data/miplib}
 mode=quick
 [[ $# -gt 0 && $1 != --* ]] && { mode=$1; shift; }
 case $mode in
-  quick) tl=20; reps=1; models="p0033 flugpl khb05250 misc06 misc03" ;;
-  full) tl=60; reps=3
-        models=$(tail -n +2 "$data/optimal.csv" | cut -d, -f1 | tr '\n' ' ') ;;
+  quick) tl=20; reps=1 ;;
+  full) tl=60; reps=3 ;;
   *) echo "usage: $0 [quick|full] [options]" >&2; exit 2 ;;
 esac
 fast=10          # seconds: runs faster than this are repeated up to --reps times
-only=cbc,korvane,glpk
-kint="" kdbl="" label=default
+only=korvane,cbc,glpk,highs
+kint="" kdbl="" label=default models="" dir="" kcores=0 jobs=1
 build=$root/build-bench-milp
 out="" dobuild=1
 while [[ $# -gt 0 ]]; do
@@ -36,9 +43,12 @@ while [[ $# -gt 0 ]]; do
     --tl) tl=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
     --models) models=$2; shift 2 ;;
+    --dir) dir=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --kint) kint=$2; shift 2 ;;
     --kdbl) kdbl=$2; shift 2 ;;
+    --kcores) kcores=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --label) label=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
@@ -47,8 +57,35 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 out=${out:-$build/bench-milp/$mode-$label-$(date +%Y%m%d-%H%M%S)}
-mkdir -p "$out"
+mkdir -p "$out/times"
 has() { [[ ",$only," == *",$1,"* ]]; }
+
+# The model files, and their best known objectives in one table.
+files=()
+add_folder() {
+  local f
+  for f in "$1"/*.mps "$1"/*.mps.gz; do [[ -f $f ]] && files+=("$f"); done
+  [[ -f $1/optimal.csv ]] && grep -v "^#" "$1/optimal.csv" | tail -n +2 | cut -d, -f1,5 >>"$out/optimal.csv"
+  return 0
+}
+echo "name,best" >"$out/optimal.csv"
+if [[ -n $dir ]]; then
+  add_folder "$dir"
+else
+  add_folder "$data"
+  if [[ $mode == full ]]; then
+    if [[ -n ${MIPLIB_HARD:-} ]]; then add_folder "$MIPLIB_HARD"
+    else echo "MIPLIB_HARD not set: the slower models are left out" >&2; fi
+  fi
+fi
+[[ $mode == quick && -z $models && -z $dir ]] && models="p0033 flugpl khb05250 misc06 misc03"
+name_of() { local b; b=$(basename "$1"); b=${b%.gz}; echo "${b%.mps}"; }
+if [[ -n $models ]]; then
+  local keep=() f
+  for f in "${files[@]}"; do [[ " $models " == *" $(name_of "$f") "* ]] && keep+=("$f"); done
+  files=("${keep[@]}")
+fi
+[[ ${#files[@]} -gt 0 ]] || { echo "no models" >&2; exit 2; }
 
 if [[ $dobuild == 1 ]]; then
   "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/bench/packages.txt"
@@ -58,6 +95,32 @@ if [[ $dobuild == 1 ]]; then
             awk '$2 ~ /^(korvane|readmps|cbc_timing_shim)$/ { print $2 }')
   cmake --build "$build" -j4 --target $targets >/dev/null
 fi
+# HiGHS lives in the benchmark's own scratch folder, never in the project.
+highs=${HIGHS_NPM_DIR:-$build/highs-npm}
+if has highs && [[ ! -d $highs/node_modules/highs ]]; then
+  mkdir -p "$highs"
+  npm install --prefix "$highs" --no-audit --no-fund highs@1.15 >&2
+fi
+
+# Processors to pin to: korvane takes the first kcores of ours, each peer one after those.
+cpus=()
+if [[ $kcores -gt 0 ]]; then
+  local list part
+  list=$(taskset -cp $$ | sed 's/.*: //')
+  for part in ${list//,/ }; do
+    if [[ $part == *-* ]]; then cpus+=($(seq "${part%-*}" "${part#*-}")); else cpus+=("$part"); fi
+  done
+  (( ${#cpus[@]} >= kcores + 3 )) || { echo "--kcores $kcores: only ${#cpus[@]} processors" >&2; exit 2; }
+fi
+pin() {  # pin SLOT: the taskset prefix for korvane (slot 0) or peer SLOT (1..3)
+  [[ $kcores -gt 0 ]] || return 0
+  if [[ $1 == 0 ]]; then
+    local l; l=$(IFS=,; echo "${cpus[*]:0:kcores}")
+    echo "taskset -c $l"
+  else
+    echo "taskset -c ${cpus[$((kcores + $1 - 1))]}"
+  fi
+}
 
 now() { date +%s.%N; }
 
@@ -65,13 +128,13 @@ now() { date +%s.%N; }
 # CBC's driver (CbcMain0 + CbcMain1, which includes reading the file) from the preloaded
 # shim, as for korvane; without the shim, CBC's own total wall clock (two decimals).
 cbc_once() {
-  local log=$out/cbc-$1.log times=$out/cbc-cli-times.txt t0 t1 pre="" driver=""
+  local f=$1 m=$2 log=$out/cbc-$2.log times=$out/times/cbc-$2.txt t0 t1 pre="" driver=""
   local shim=$build/bench/libcbc_timing_shim.so
   [[ -f $shim ]] && pre=$shim
   rm -f "$times"
   t0=$(now)
   LD_PRELOAD=$pre KORVANE_CBC_TIMES=$times \
-    cbc "$data/$1.mps.gz" -sec "$tl" -timeMode elapsed -solve -quit >"$log" 2>&1 || true
+    $(pin 1) cbc "$f" -sec "$tl" -timeMode elapsed -solve -quit >"$log" 2>&1 || true
   t1=$(now)
   [[ -f $times ]] && driver=$(tail -1 "$times")
   awk -v wall="$(echo "$t1 - $t0" | bc -l)" -v driver="$driver" '
@@ -86,9 +149,9 @@ cbc_once() {
 }
 
 cbc_model() {
-  local m=$1 r row wall
+  local f=$1 m=$2 r row wall
   for ((r = 1; r <= reps; ++r)); do
-    row=$(cbc_once "$m")
+    row=$(cbc_once "$f" "$m")
     echo "$label,$m,$r,$row" >>"$out/cbc.csv"
     wall=${row%%,*}
     (( $(echo "$wall >= $fast" | bc -l) )) && break
@@ -96,20 +159,33 @@ cbc_model() {
   echo "cbc     $m: $(grep ",$m," "$out/cbc.csv" | tail -1 | cut -d, -f4-)" >&2
 }
 
+highs_model() {
+  local f=$1 m=$2 r row wall
+  for ((r = 1; r <= reps; ++r)); do
+    row=$($(pin 3) node "$here/highs_run.js" "$highs" "$f" "$tl" 2>>"$out/highs-$m.log")
+    echo "$label,$m,$r,$row" >>"$out/highs.csv"
+    wall=${row%%,*}
+    [[ $wall == NaN ]] && break
+    (( $(echo "$wall >= $fast" | bc -l) )) && break
+  done
+  echo "highs   $m: $row" >&2
+}
+
 # One Octave process per model and solver, so a crash costs only that model's row.
 octave_run() {
-  local solver=$1 m=$2 csv=$out/$1.csv before rc
+  local solver=$1 f=$2 m=$3 csv=$out/$1.csv before rc slot=0
   local shim=$build/bench/libcbc_timing_shim.so pre=""
   [[ -f $shim && $solver == korvane ]] && pre=$shim
+  [[ $solver == glpk ]] && slot=2
   before=$(grep -c ",$m," "$csv" 2>/dev/null || true)
   before=${before:-0}
   set +e
-  LD_PRELOAD=$pre KORVANE_CBC_TIMES=$out/cbc-driver-times.txt \
-    octave-cli --no-gui --norc --quiet --no-history --eval "
+  LD_PRELOAD=$pre KORVANE_CBC_TIMES=$out/times/korvane-$m.txt \
+    $(pin $slot) octave-cli --no-gui --norc --quiet --no-history --eval "
       addpath('$build/mex'); addpath('$here');
-      cfg = struct('data', '$data', 'models', {{'$m'}}, 'tl', $tl, 'reps', $reps, ...
+      cfg = struct('models', {{'$m'}}, 'files', {{'$f'}}, 'tl', $tl, 'reps', $reps, ...
                    'fast', $fast, 'out', '$out', 'label', '$label', 'kint', [$kint], ...
-                   'kdbl', [$kdbl], 'timesfile', '$out/cbc-driver-times.txt', ...
+                   'kdbl', [$kdbl], 'timesfile', '$out/times/korvane-$m.txt', ...
                    'solvers', {{'$solver'}});
       bench_milp (cfg);" 2> >(grep -v 'ignoring const execution_exception' >&2)
   rc=$?
@@ -125,16 +201,38 @@ octave_run() {
     fi
   fi
 }
-# The three solvers take turns model by model, so drifting machine load hits them alike.
-has cbc && echo "label,model,rep,wall,cbc_wall,status,obj" >"$out/cbc.csv"
-for m in $models; do
-  if has cbc; then cbc_model "$m"; fi
-  if has korvane; then octave_run korvane "$m"; fi
-  if has glpk; then octave_run glpk "$m"; fi
+
+# All solvers of a model at once.
+model_job() {
+  local f=$1 m
+  m=$(name_of "$f")
+  if has korvane; then octave_run korvane "$f" "$m" & fi
+  if has cbc; then cbc_model "$f" "$m" & fi
+  if has glpk; then octave_run glpk "$f" "$m" & fi
+  if has highs; then highs_model "$f" "$m" & fi
+  wait
+}
+
+has cbc && [[ ! -f $out/cbc.csv ]] && echo "label,model,rep,wall,cbc_wall,status,obj" >"$out/cbc.csv"
+has highs && [[ ! -f $out/highs.csv ]] && echo "label,model,rep,time,status,obj" >"$out/highs.csv"
+# The Octave runs append to these from several models at once: the header goes first.
+has korvane && [[ ! -f $out/korvane.csv ]] &&
+  echo "label,model,rep,time,driver,outside,status,obj" >"$out/korvane.csv"
+has glpk && [[ ! -f $out/glpk.csv ]] && echo "label,model,rep,time,errnum,status,obj" >"$out/glpk.csv"
+{
+  echo "machine: $(nproc) processors usable, $(grep -c ^processor /proc/cpuinfo) online;" \
+       "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "korvane pinned to: ${kcores} processors (0: not pinned); options: $label; limit $tl s"
+} | tee "$out/machine.txt" >&2
+for f in "${files[@]}"; do
+  model_job "$f" &
+  while (( $(jobs -rp | wc -l) >= jobs )); do wait -n || true; done
 done
+wait
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$out/machine.txt" >&2
 
 octave-cli --no-gui --norc --quiet --no-history --eval "
-  addpath('$here'); bench_milp_summary ('$out', '$data/optimal.csv', $tl);" \
+  addpath('$here'); bench_milp_summary ('$out', '$out/optimal.csv', $tl);" \
   2> >(grep -v 'ignoring const execution_exception' >&2) | tee "$out/summary.md"
 echo "results in $out" >&2
 }

@@ -206,8 +206,9 @@
 ## @headitem number @tab type @tab meaning (default)
 ## @item 1035 @tab int @tab screen indicator, 0/1 (0; @var{verbose} sets 1)
 ## @item 1039 @tab double @tab time limit in seconds, wall clock (none)
-## @item 1067 @tab int @tab threads: N > 1 runs N threads, at most the usable
-## processors and 99; 0 and 1 run serial (0)
+## @item 1067 @tab int @tab threads: 0 automatic, the processors this process
+## may use (its affinity mask), at most 8; N > 1 runs N, at most the usable
+## processors and 99; 1 runs serial (0)
 ## @item 2009 @tab double @tab relative MIP gap (1e-4)
 ## @item 2008 @tab double @tab absolute MIP gap (1e-6)
 ## @item 2017 @tab int @tab node limit (none: 2100000000)
@@ -231,8 +232,17 @@
 ## @noindent
 ## 2058 (MIP emphasis, int 0-4), 2027 (tree memory limit, MB) and 1065
 ## (working memory, MB) are accepted and read back but do not change the
-## solve.  The tolerances are capped because looser ones made CBC give wrong
-## answers on MIPLIB models; the read-back (with @var{verbose} on) shows the
+## solve.  More than one thread runs CBC's repeatable parallel search: the same
+## model, parameters and thread count give the same answer and the same
+## iteration count on every run.  Past eight threads that search gained
+## nothing on the MIPLIB models, and a machine is often shared; set 1067 to 1
+## for one thread, or higher to use more processors.  The rest is CBC's own
+## defaults for cuts, heuristics, preprocessing and branching: on the MIPLIB
+## models neither cut generators at every node (two-step MIR, flow cover,
+## MIR), nor the proximity and DINS heuristics, nor stronger branching (20
+## candidates, trusted after 20) was faster in the same runs.  The
+## tolerances are capped because looser ones made CBC give wrong answers on
+## MIPLIB models; the read-back (with @var{verbose} on) shows the
 ## value in force.  The time limit covers both runs of a solve.  An unknown
 ## parameter number, a parameter of the other type or a value out of range
 ## prints "Failed to set int parameter(s)" (or "double") and the reason, such

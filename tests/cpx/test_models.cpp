@@ -426,4 +426,38 @@ TEST(Miplib, Khb05250ReachesItsOptimum) {
     EXPECT_NEAR(obj, 106940226, 1e-5 * 106940226);
 }
 
+// CBC's deterministic parallel search: every thread count reaches the optimum, and a run
+// repeated with the same count takes the same path.
+TEST(Miplib, ThreadCountsAgreeAndRepeat) {
+    struct Run {
+        int status = 0;
+        double obj = 0;
+        int iterations = 0;
+        std::vector<double> x;
+    };
+    auto solve = [](int threads) {
+        Session s;
+        Run r;
+        EXPECT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/mod008.mps.gz"), 0);
+        EXPECT_EQ(CPXsetintparam(s.env, CPX_PARAM_THREADS, threads), 0);
+        EXPECT_EQ(CPXmipopt(s.env, s.lp), 0);
+        r.status = CPXgetstat(s.env, s.lp);
+        EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &r.obj), 0);
+        r.iterations = CPXgetmipitcnt(s.env, s.lp);
+        r.x.resize(319);
+        EXPECT_EQ(CPXgetmipx(s.env, s.lp, r.x.data(), 0, 318), 0);
+        return r;
+    };
+    for (int threads : {0, 1, 3}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const Run a = solve(threads), b = solve(threads);
+        EXPECT_EQ(a.status, 101);
+        EXPECT_NEAR(a.obj, 307, 1e-6);
+        EXPECT_EQ(b.status, a.status);
+        EXPECT_EQ(b.obj, a.obj);
+        EXPECT_EQ(b.iterations, a.iterations);
+        EXPECT_EQ(b.x, a.x);
+    }
+}
+
 }  // namespace

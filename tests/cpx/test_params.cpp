@@ -167,6 +167,17 @@ TEST(Params, ValuesCbcCannotTakeRunAndReadBackAsTheTableSays) {
     }
 }
 
+// 0, the default, runs as many threads as the process may use, up to the automatic cap; a
+// count set by the user runs as set (already capped above).
+TEST(Params, ThreadsRunAutomaticUnlessSet) {
+    const int cap = cpx::threadCap();
+    EXPECT_EQ(cpx::threadsToRun(0), std::min(cap, cpx::kAutomaticThreads));
+    EXPECT_GE(cpx::threadsToRun(0), 1);
+    EXPECT_EQ(cpx::threadsToRun(1), 1);
+    EXPECT_EQ(cpx::threadsToRun(2), 2);
+    EXPECT_EQ(cpx::threadsToRun(cap), cap);
+}
+
 TEST(Params, RefusalTextNamesTheParameterAndWhatItTakes) {
     cpxtest::Session s;
     auto text = [&s](int code) {
