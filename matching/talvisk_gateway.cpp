@@ -168,3 +168,10 @@ extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
     mxFree(name);
     if (!ok) Fail(id, error.c_str());
 }
+
+#ifdef MATLAB_MEX_FILE
+// MATLAB looks a plug-in's entry up under this name only; Octave takes either.
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    _mexFunction(nlhs, plhs, nrhs, prhs);
+}
+#endif
