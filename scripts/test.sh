@@ -14,6 +14,7 @@ jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build"
 echo "== host functions the plug-ins import"
 "$root/scripts/check-host-symbols.sh" "$root/build/mex"
+"$root/scripts/check-matlab-path.sh"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" -LE slow)
 
 lone=$(mktemp -d)
