@@ -12,6 +12,7 @@
 #include "cpx/isolated_run.h"
 #include "cpx/model_scaling.h"
 #include "cpx/mps_writer.h"
+#include "cpx/ranged_rows.h"
 #include "cpx/solution_check.h"
 
 namespace cpx {
@@ -245,7 +246,7 @@ int CbcProblem::optimize(const Environment& env) {
     }
 
     const MergedModel merged = mergeDuplicateColumns(d);
-    const ScaledModel scaled = scaleForCbc(merged.data);
+    const ScaledModel scaled = scaleForCbc(splitRangedRows(merged.data));
     ParamValues params = env.params;
     if (scaled.objectiveFactor != 1) {
         // Limits on the objective are in its units; a scaled cutoff past the layer's infinity

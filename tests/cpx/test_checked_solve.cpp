@@ -70,6 +70,72 @@ TEST(CheckedSolve, ModelsCbcGetsWrongGetTheirOptimum) {
     }
 }
 
+struct SweptModel {
+    const char* what;
+    DenseModel model;
+    std::vector<std::pair<int, int>> ints;
+    std::vector<std::pair<int, double>> doubles;
+    double optimum;  // exact, by enumeration of the integer columns
+};
+
+// Random models on which CBC reported a worse point as optimal; each optimum is the exact
+// oracle's. The point must meet the model and the slacks its rows as given.
+TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
+    const SweptModel cases[] = {
+        {"root cuts on two ranged rows cut off the optimum (CBC: 1)",
+         {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
+          {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
+         {{CPX_PARAM_ITLIM, 2100000000}, {CPX_PARAM_THREADS, 596893}}, {}, 0.5},
+        {"a ranged row, a seed and a loose feasibility tolerance (CBC: 7)",
+         {CPX_MAX, {5, -2, -1}, {{-2, 1, 0}, {5, 2, 2}, {0, 0, 0}, {0, -0.125, 0}},
+          {-4, 23.5, 4, -0.75}, "GRLG", {0, 2, 0, 0}, {1, -2, -1}, {8, 4, 4}, "III"},
+         {{CPX_PARAM_RANDOMSEED, 5486}}, {{CPX_PARAM_EPRHS, 0.08603506568949118}}, 8},
+        {"a ranged row without presolve (CBC: infeasible)",
+         {CPX_MAX, {-5, -2, 5, 2, -3},
+          {{2.625, -2, 1, 5, -1}, {-1, -6, -4, 1.75, -2}, {-3, -6, 5, 1, 3}}, {-5, -53.5, -21},
+          "EGR", {-0.5, 0, -0.5}, {-2, 2, 0, 2, 0}, {3, 8, 5, 4, 3}, "IIIII"},
+         {{CPX_PARAM_PREIND, 0}},
+         {{CPX_PARAM_EPRHS, 0.0029284952710135277}, {CPX_PARAM_TILIM, 4.9801152982942725}}, -9},
+    };
+    for (const SweptModel& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        for (const auto& [number, value] : c.ints)
+            ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
+        for (const auto& [number, value] : c.doubles)
+            ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+        const DenseModel& m = c.model;
+        ASSERT_EQ(m.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        const int status = CPXgetstat(s.env, s.lp);
+        EXPECT_TRUE(status == CPXMIP_OPTIMAL || status == CPXMIP_OPTIMAL_TOL) << status;
+        double obj = 0;
+        std::vector<double> x(m.ncols()), slack(m.nrows());
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        ASSERT_EQ(CPXgetmipx(s.env, s.lp, x.data(), 0, m.ncols() - 1), 0);
+        ASSERT_EQ(CPXgetmipslack(s.env, s.lp, slack.data(), 0, m.nrows() - 1), 0);
+        EXPECT_NEAR(obj, c.optimum, 1e-6 * (1 + std::fabs(c.optimum)));
+        for (int j = 0; j < m.ncols(); ++j) {
+            EXPECT_GE(x[j], m.lb[j] - 1e-6) << j;
+            EXPECT_LE(x[j], m.ub[j] + 1e-6) << j;
+            EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+        }
+        for (int i = 0; i < m.nrows(); ++i) {
+            double ax = 0;
+            for (int j = 0; j < m.ncols(); ++j) ax += m.rows[i][j] * x[j];
+            const char sense = m.rowsense[i];
+            const double r = m.rngval[i];
+            const double lo = sense == 'L' ? -kInf : sense == 'R' ? m.rhs[i] + std::min(r, 0.0)
+                                                                  : m.rhs[i];
+            const double up = sense == 'G' ? kInf : sense == 'R' ? m.rhs[i] + std::max(r, 0.0)
+                                                                 : m.rhs[i];
+            EXPECT_GE(ax, lo - 1e-6) << i;
+            EXPECT_LE(ax, up + 1e-6) << i;
+            EXPECT_NEAR(slack[i], sense == 'R' ? ax - m.rhs[i] : m.rhs[i] - ax, 1e-9) << i;
+        }
+    }
+}
+
 DenseModel smallKnapsack() {
     return {CPX_MAX, {5, 4}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0}, {10, 10}, "II"};
 }
