@@ -32,6 +32,9 @@ double coin(double v) {
 
 int doNothing(CbcModel*, int) { return 0; }
 
+// An LP point this far out is checked for an unbounded relaxation before it counts.
+constexpr double kFarOut = 1e10;
+
 // The shortest text that reads back as v, so the log's command line stays legible.
 std::string number(double v) {
     char buf[64];
@@ -266,9 +269,15 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     };
     int rootIterations = 0;
     bool rootUnbounded = false;
-    if (found && anyInteger) {
+    // CLP calls some unbounded LPs optimal, at a point far out along the ray (|x| near 1e16).
+    bool farOut = false;
+    if (found && !anyInteger) {
+        farOut = std::fabs(solver->getObjValue()) >= kFarOut;
+        for (int j = 0; j < n; ++j) farOut = farOut || std::fabs(best[j]) >= kFarOut;
+    }
+    if (found && (anyInteger || farOut)) {
         solveRoot();
-        rootIterations = root.getIterationCount();
+        if (anyInteger) rootIterations = root.getIterationCount();
         // A feasible point and an unbounded relaxation make an unbounded model (the data
         // are rational), whatever CBC says of the point.
         rootUnbounded = root.isProvenDualInfeasible();
@@ -276,9 +285,10 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     const int secondary = model.secondaryStatus();
     // CBC ends a search cut short by its iteration limit as if finished; without a solution
     // that read as a proof of infeasibility.
+    const bool iterationLimitSet =
+        p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
     const bool iterationLimitHit =
-        p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue &&
-        model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
+        iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
     // A solution in hand decides first: after a start that is already optimal, CBC can call
     // the cut-off relaxation infeasible while it reports the start as optimal.
     if (model.status() == 2) {
@@ -319,6 +329,10 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         // unbounded relaxation leaves open which of the two the model is.
         solveRoot();
         if (root.isProvenDualInfeasible()) r.status = CPXMIP_INForUNBD;
+        // CBC's count leaves out iterations its root spends, so a limit it ran into there
+        // can go unseen: under a limit only an infeasible relaxation proves infeasibility.
+        else if (iterationLimitSet && !root.isProvenPrimalInfeasible())
+            r.status = CPXMIP_FAIL_INFEAS;
     }
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;

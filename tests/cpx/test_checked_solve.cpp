@@ -96,6 +96,13 @@ TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
           "EGR", {-0.5, 0, -0.5}, {-2, 2, 0, 2, 0}, {3, 8, 5, 4, 3}, "IIIII"},
          {{CPX_PARAM_PREIND, 0}},
          {{CPX_PARAM_EPRHS, 0.0029284952710135277}, {CPX_PARAM_TILIM, 4.9801152982942725}}, -9},
+        {"a loose optimality tolerance (CBC: infeasible)",
+         {CPX_MAX, {0, 0, 1, 4.5, 1}, {{-6, -1, 0, -6, -6}, {-2, 4, -3, 0, -4}}, {-24, -0.625},
+          "LR", {0, -1.5}, {-kInf, 0, 0, 0, -kInf}, {kInf, 5, 0, 1, kInf}, "CIBBC"},
+         {{CPX_PARAM_MIPDISPLAY, 2}},
+         {{CPX_PARAM_WORKMEM, 197819.35344884163}, {CPX_PARAM_EPOPT, 0.070733339406106335},
+          {CPX_PARAM_TILIM, 0.7612580656136152}},
+         643.0 / 48},
     };
     for (const SweptModel& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +125,9 @@ TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
         for (int j = 0; j < m.ncols(); ++j) {
             EXPECT_GE(x[j], m.lb[j] - 1e-6) << j;
             EXPECT_LE(x[j], m.ub[j] + 1e-6) << j;
-            EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+            if (m.ctype[j] != 'C') {
+                EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+            }
         }
         for (int i = 0; i < m.nrows(); ++i) {
             double ax = 0;
@@ -133,6 +142,41 @@ TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
             EXPECT_LE(ax, up + 1e-6) << i;
             EXPECT_NEAR(slack[i], sense == 'R' ? ax - m.rhs[i] : m.rhs[i] - ax, 1e-9) << i;
         }
+    }
+}
+
+struct SweptVerdict {
+    const char* what;
+    DenseModel model;
+    std::vector<std::pair<int, int>> ints;
+    int status;
+    bool point;
+};
+
+// Random models without an optimum to report, or without one CBC could prove.
+TEST(CheckedSolve, SweptModelsWithoutAProvenOptimumSaySo) {
+    const SweptVerdict cases[] = {
+        {"an unbounded LP that CLP calls optimal at -3.65e16",
+         {CPX_MIN, {0, -2, 4, 5, 2}, {{3, 1, 0, -6, 3}}, {-43}, "R", {-5},
+          {-kInf, -kInf, -8, -kInf, -7.5}, {kInf, kInf, kInf, kInf, -5}, "CCCCC"},
+         {}, CPXMIP_UNBOUNDED, true},
+        {"iteration limit 1, which CBC hits unseen and calls infeasible (optimum -76/3)",
+         {CPX_MIN, {2, 0, -2, 4, 2},
+          {{3, -2, -2, -1, 2}, {-4, -3, -6, 2, -2}, {0, -3, -3, 6, 1.375}, {-1, 0, 3, -3, -3}},
+          {1.5, -13, -16.25, 19}, "GLRG", {0, 0, -2, 0}, {1, -6.5, -kInf, -4, -2},
+          {1, kInf, 4.5, -2.5, 1}, "ICCCI"},
+         {{CPX_PARAM_ITLIM, 1}}, CPXMIP_FAIL_INFEAS, false},
+    };
+    for (const SweptVerdict& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        for (const auto& [number, value] : c.ints)
+            ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
+        ASSERT_EQ(c.model.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), c.status);
+        double obj = 0;
+        EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), c.point ? 0 : CPXERR_NO_SOLN);
     }
 }
 
