@@ -17,6 +17,7 @@
 #include <OsiClpSolverInterface.hpp>
 
 #include "cpx/cpx_api.h"
+#include "cpx/ranged_rows.h"
 
 namespace cpx {
 
@@ -241,6 +242,7 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
     }
     if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", integer(p.get(CPX_PARAM_THREADS)));
+    if (hasRangedOrParallelRows(d)) add("-twoMirCuts", "off");
     if (!settings.presolve) add("-presolve", "off");
     if (!settings.preprocess) add("-preprocess", "off");
     args.push_back("-solve");
@@ -282,6 +284,13 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         // are rational), whatever CBC says of the point.
         rootUnbounded = root.isProvenDualInfeasible();
     }
+    // A far-out LP optimum counts only when the relaxation solved again agrees with it.
+    bool rootDisagrees = false;
+    if (farOut && !rootUnbounded) {
+        const double z = solver->getObjValue();
+        rootDisagrees = !root.isProvenOptimal() ||
+                        std::fabs(root.getObjValue() - z) > 1e-6 * std::max(1.0, std::fabs(z));
+    }
     const int secondary = model.secondaryStatus();
     // CBC ends a search cut short by its iteration limit as if finished; without a solution
     // that read as a proof of infeasibility.
@@ -302,6 +311,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
             r.status = CPXMIP_SOL_LIM;
         } else if (secondary == 7 || rootUnbounded) {
             r.status = CPXMIP_UNBOUNDED;  // an integer point and an unbounded relaxation
+        } else if (rootDisagrees) {
+            r.status = CPXMIP_FAIL_FEAS;
         } else if (model.status() == 0) {
             r.status = CPXMIP_OPTIMAL;  // the caller weighs the bound against the objective
         } else {

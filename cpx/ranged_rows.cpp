@@ -1,7 +1,11 @@
 #include "cpx/ranged_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace cpx {
 
@@ -57,6 +61,25 @@ ModelData splitRangedRows(const ModelData& model) {
         d.colStart.push_back(static_cast<int>(d.rowIndex.size()));
     }
     return d;
+}
+
+bool hasRangedOrParallelRows(const ModelData& model) {
+    for (int i = 0; i < model.nrows; ++i)
+        if (ranged(model, i)) return true;
+    std::vector<std::vector<std::pair<int, double>>> rows(model.nrows);
+    for (int j = 0; j < model.ncols; ++j)
+        for (int k = model.colStart[j]; k < model.colStart[j + 1]; ++k)
+            rows[model.rowIndex[k]].emplace_back(j, model.value[k]);
+    // Each row divided by its first entry, so that rows equal up to a factor become equal.
+    std::set<std::vector<std::pair<int, double>>> seen;
+    for (auto& row : rows) {
+        if (row.empty()) continue;
+        std::sort(row.begin(), row.end());
+        const double first = row.front().second;
+        for (auto& entry : row) entry.second /= first;
+        if (!seen.insert(row).second) return true;
+    }
+    return false;
 }
 
 }  // namespace cpx
