@@ -242,7 +242,10 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
     }
     if (p.get(CPX_PARAM_THREADS) > 1) add("-threads", integer(p.get(CPX_PARAM_THREADS)));
-    if (hasRangedOrParallelRows(d)) add("-twoMirCuts", "off");
+    if (hasRangedOrParallelRows(d)) {
+        add("-twoMirCuts", "off");
+        add("-probingCuts", "off");
+    }
     if (!settings.presolve) add("-presolve", "off");
     if (!settings.preprocess) add("-preprocess", "off");
     args.push_back("-solve");

@@ -14,8 +14,8 @@ namespace cpx {
 ModelData splitRangedRows(const ModelData& model);
 
 // Some row has two finite ends apart, or two rows have the same entries up to a factor.
-// CBC's preprocessing merges such a pair into one ranged row, and CBC's two-step MIR cuts
-// (CglTwomir) cut off the optimum on ranged rows.
+// CBC's preprocessing merges such a pair into one ranged row, and CBC's probing and two-step
+// MIR cuts (CglProbing, CglTwomir) cut off the optimum on ranged rows.
 bool hasRangedOrParallelRows(const ModelData& model);
 
 }  // namespace cpx

@@ -167,9 +167,10 @@
 ## when a run at the default tolerances agrees; otherwise that run's answer is
 ## reported.  An LP point far out (a value or objective beyond 1e10) is checked
 ## the same way against the relaxation, and is status 118 when it is unbounded.
-## Ranged rows reach CBC as two one-sided rows, and CBC's two-step MIR cuts
-## are off when the model has ranged rows or rows equal up to a factor (they
-## cut off optima there); slacks and saved files keep the rows as given.
+## Ranged rows reach CBC as two one-sided rows, and CBC's probing and
+## two-step MIR cuts are off when the model has ranged rows or rows equal up
+## to a factor (they cut off optima there); slacks and saved files keep the
+## rows as given.
 ##
 ## @strong{Ctrl-C@.}  Ctrl-C stops a running solve within a fraction of a
 ## second: korvane ends the solver's process (the next solve starts another),
