@@ -274,13 +274,16 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     };
     int rootIterations = 0;
     bool rootUnbounded = false;
-    // CLP calls some unbounded LPs optimal, at a point far out along the ray (|x| near 1e16).
+    // CLP calls some unbounded LPs optimal: at a point far out along the ray (|x| near 1e16),
+    // and under a loosened optimality tolerance anywhere.
     bool farOut = false;
     if (found && !anyInteger) {
         farOut = std::fabs(solver->getObjValue()) >= kFarOut;
         for (int j = 0; j < n; ++j) farOut = farOut || std::fabs(best[j]) >= kFarOut;
     }
-    if (found && (anyInteger || farOut)) {
+    const bool looseLp = found && !anyInteger &&
+                         p.get(CPX_PARAM_EPOPT) > findParam(CPX_PARAM_EPOPT)->defaultValue;
+    if (found && (anyInteger || farOut || looseLp)) {
         solveRoot();
         if (anyInteger) rootIterations = root.getIterationCount();
         // A feasible point and an unbounded relaxation make an unbounded model (the data

@@ -165,8 +165,9 @@
 ## 119.  An infeasible verdict reached at a feasibility, optimality or
 ## integrality tolerance (1016, 1014, 2010) looser than the default stands only
 ## when a run at the default tolerances agrees; otherwise that run's answer is
-## reported.  An LP point far out (a value or objective beyond 1e10) is checked
-## the same way against the relaxation, and is status 118 when it is unbounded.
+## reported.  An LP point far out (a value or objective beyond 1e10), or found
+## at a loosened optimality tolerance, is checked the same way against the
+## relaxation, and is status 118 when it is unbounded.
 ## Ranged rows reach CBC as two one-sided rows, and CBC's probing and
 ## two-step MIR cuts are off when the model has ranged rows or rows equal up
 ## to a factor (they cut off optima there); slacks and saved files keep the

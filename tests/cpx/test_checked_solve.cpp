@@ -149,6 +149,7 @@ struct SweptVerdict {
     const char* what;
     DenseModel model;
     std::vector<std::pair<int, int>> ints;
+    std::vector<std::pair<int, double>> doubles;
     int status;
     bool point;
 };
@@ -159,19 +160,25 @@ TEST(CheckedSolve, SweptModelsWithoutAProvenOptimumSaySo) {
         {"an unbounded LP that CLP calls optimal at -3.65e16",
          {CPX_MIN, {0, -2, 4, 5, 2}, {{3, 1, 0, -6, 3}}, {-43}, "R", {-5},
           {-kInf, -kInf, -8, -kInf, -7.5}, {kInf, kInf, kInf, kInf, -5}, "CCCCC"},
-         {}, CPXMIP_UNBOUNDED, true},
+         {}, {}, CPXMIP_UNBOUNDED, true},
+        {"an unbounded LP that CLP calls optimal at 0 under a loose optimality tolerance",
+         {CPX_MAX, {0.5}, {{0}, {0}, {1}}, {0, 2, -2}, "ERG", {0, -2, 0}, {-kInf}, {kInf}, "C"},
+         {{CPX_PARAM_NODELIM, 521569}}, {{CPX_PARAM_EPOPT, 0.066580699194077039}},
+         CPXMIP_UNBOUNDED, true},
         {"iteration limit 1, which CBC hits unseen and calls infeasible (optimum -76/3)",
          {CPX_MIN, {2, 0, -2, 4, 2},
           {{3, -2, -2, -1, 2}, {-4, -3, -6, 2, -2}, {0, -3, -3, 6, 1.375}, {-1, 0, 3, -3, -3}},
           {1.5, -13, -16.25, 19}, "GLRG", {0, 0, -2, 0}, {1, -6.5, -kInf, -4, -2},
           {1, kInf, 4.5, -2.5, 1}, "ICCCI"},
-         {{CPX_PARAM_ITLIM, 1}}, CPXMIP_FAIL_INFEAS, false},
+         {{CPX_PARAM_ITLIM, 1}}, {}, CPXMIP_FAIL_INFEAS, false},
     };
     for (const SweptVerdict& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
         for (const auto& [number, value] : c.ints)
             ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
+        for (const auto& [number, value] : c.doubles)
+            ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
         ASSERT_EQ(c.model.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
         EXPECT_EQ(CPXgetstat(s.env, s.lp), c.status);
