@@ -78,14 +78,19 @@ struct SweptModel {
     double optimum;  // exact, by enumeration of the integer columns
 };
 
-// Random models on which CBC reported a worse point as optimal; each optimum is the exact
-// oracle's. The point must meet the model and the slacks its rows as given.
+// Random models on which CBC reported a worse point as optimal or called a feasible model
+// infeasible; each optimum is the exact oracle's. The point must meet the model and the
+// slacks its rows as given.
 TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
     const SweptModel cases[] = {
         {"root cuts on two ranged rows cut off the optimum (CBC: 1)",
          {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
           {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
          {{CPX_PARAM_ITLIM, 2100000000}, {CPX_PARAM_THREADS, 596893}}, {}, 0.5},
+        {"the same with the default options",
+         {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
+          {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
+         {}, {}, 0.5},
         {"a ranged row, a seed and a loose feasibility tolerance (CBC: 7)",
          {CPX_MAX, {5, -2, -1}, {{-2, 1, 0}, {5, 2, 2}, {0, 0, 0}, {0, -0.125, 0}},
           {-4, 23.5, 4, -0.75}, "GRLG", {0, 2, 0, 0}, {1, -2, -1}, {8, 4, 4}, "III"},
