@@ -12,6 +12,7 @@
 #include "cpx/isolated_run.h"
 #include "cpx/model_scaling.h"
 #include "cpx/mps_writer.h"
+#include "cpx/ranged_rows.h"
 #include "cpx/solution_check.h"
 
 namespace cpx {
@@ -245,7 +246,7 @@ int CbcProblem::optimize(const Environment& env) {
     }
 
     const MergedModel merged = mergeDuplicateColumns(d);
-    const ScaledModel scaled = scaleForCbc(merged.data);
+    const ScaledModel scaled = scaleForCbc(splitRangedRows(merged.data));
     ParamValues params = env.params;
     if (scaled.objectiveFactor != 1) {
         // Limits on the objective are in its units; a scaled cutoff past the layer's infinity
@@ -318,6 +319,36 @@ int CbcProblem::optimize(const Environment& env) {
 
     CbcSettings first;
     first.preprocess = first.presolve = params.get(CPX_PARAM_PREIND) != 0;
+    // Under a loosened tolerance CBC can drop every point it finds and call a feasible model
+    // infeasible; that verdict stands only when a run at the default tolerances agrees.
+    auto settleInfeasible = [&]() -> int {
+        if (result_.status != CPXMIP_INFEASIBLE || result_.hasSolution) return 0;
+        const int tolerances[] = {CPX_PARAM_EPRHS, CPX_PARAM_EPOPT, CPX_PARAM_EPINT};
+        bool loosened = false;
+        for (int number : tolerances)
+            loosened = loosened || params.get(number) > findParam(number)->defaultValue;
+        if (!loosened) return 0;
+        for (int number : tolerances) params.set(findParam(number), findParam(number)->defaultValue);
+        if (screenOn(env))
+            say(env, "The solver called the model infeasible at loosened tolerances; "
+                     "solving again at the default ones to confirm.\n");
+        params.set(findParam(CPX_PARAM_TILIM),
+                   timeLimit < 1e75 ? std::max(0.0, timeLimit - elapsed()) : timeLimit);
+        const Attempt c = run(first);
+        if (c.outcome.kind == IsolatedOutcome::Stopped) {
+            result_ = SolveResult();
+            result_.status = c.outcome.solutionSeen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        } else if (c.checkedPoint()) {
+            result_ = c.result;
+            if (c.unproven) result_.status = CPXMIP_FAIL_FEAS;
+        } else if (c.verdictWeight() == 0 || c.result.status != CPXMIP_INFEASIBLE) {
+            // No proof either way: a limit's status when the run stopped at one.
+            const SolveResult limit = c.result;
+            result_ = SolveResult();
+            result_.status = c.verdictWeight() > 0 ? limit.status : CPXMIP_FAIL_INFEAS;
+        }
+        return 0;
+    };
     Attempt a = run(first);
     const double firstSeconds = elapsed();
     if (a.outcome.kind == IsolatedOutcome::Stopped) {
@@ -341,7 +372,7 @@ int CbcProblem::optimize(const Environment& env) {
     const bool quick = firstSeconds < kSecondOpinionSeconds;
     if (!doubt && !quick) {
         result_ = a.result;
-        return 0;
+        return settleInfeasible();
     }
 
     // A second run with CBC's preprocessing switched the other way: the faults it is known
@@ -408,7 +439,7 @@ int CbcProblem::optimize(const Environment& env) {
     // No checked point: the weightier verdict stands, the user's own settings' on a tie.
     if (a.verdictWeight() > 0 || b.verdictWeight() > 0) {
         result_ = b.verdictWeight() > a.verdictWeight() ? b.result : a.result;
-        return 0;
+        return settleInfeasible();
     }
     if (a.outcome.kind == IsolatedOutcome::Failed && b.outcome.kind == IsolatedOutcome::Failed)
         return CPXERR_SOLVER_FAILED;

@@ -18,6 +18,7 @@
 #include <OsiClpSolverInterface.hpp>
 
 #include "cpx/cpx_api.h"
+#include "cpx/ranged_rows.h"
 
 namespace cpx {
 
@@ -32,6 +33,9 @@ double coin(double v) {
 }
 
 int doNothing(CbcModel*, int) { return 0; }
+
+// An LP point this far out is checked for an unbounded relaxation before it counts.
+constexpr double kFarOut = 1e10;
 
 // The shortest text that reads back as v, so the log's command line stays legible.
 std::string number(double v) {
@@ -241,6 +245,10 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     // 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated.
     const int threads = threadsToRun(p.get(CPX_PARAM_THREADS));
     if (threads > 1) add("-threads", integer(100 + threads));
+    if (hasRangedOrParallelRows(d)) {
+        add("-twoMirCuts", "off");
+        add("-probingCuts", "off");
+    }
     if (!settings.presolve) add("-presolve", "off");
     if (!settings.preprocess) add("-preprocess", "off");
     args.push_back("-solve");
@@ -290,19 +298,36 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     const bool found = best != nullptr;
     int rootIterations = 0;
     bool rootUnbounded = false;
-    if (found && anyInteger) {
+    // CLP calls some unbounded LPs optimal: at a point far out along the ray (|x| near 1e16),
+    // and under a loosened optimality tolerance anywhere.
+    bool farOut = false;
+    if (found && !anyInteger) {
+        farOut = std::fabs(solver->getObjValue()) >= kFarOut;
+        for (int j = 0; j < n; ++j) farOut = farOut || std::fabs(best[j]) >= kFarOut;
+    }
+    const bool looseLp = found && !anyInteger &&
+                         p.get(CPX_PARAM_EPOPT) > findParam(CPX_PARAM_EPOPT)->defaultValue;
+    if (found && (anyInteger || farOut || looseLp)) {
         solveRoot();
-        rootIterations = root.getIterationCount();
+        if (anyInteger) rootIterations = root.getIterationCount();
         // A feasible point and an unbounded relaxation make an unbounded model (the data
         // are rational), whatever CBC says of the point.
         rootUnbounded = root.isProvenDualInfeasible();
     }
+    // A far-out LP optimum counts only when the relaxation solved again agrees with it.
+    bool rootDisagrees = false;
+    if (farOut && !rootUnbounded) {
+        const double z = solver->getObjValue();
+        rootDisagrees = !root.isProvenOptimal() ||
+                        std::fabs(root.getObjValue() - z) > 1e-6 * std::max(1.0, std::fabs(z));
+    }
     const int secondary = model.secondaryStatus();
     // CBC ends a search cut short by its iteration limit as if finished; without a solution
     // that read as a proof of infeasibility.
+    const bool iterationLimitSet =
+        p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
     const bool iterationLimitHit =
-        p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue &&
-        model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
+        iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
     // A solution in hand decides first: after a start that is already optimal, CBC can call
     // the cut-off relaxation infeasible while it reports the start as optimal.
     if (model.status() == 2) {
@@ -316,6 +341,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
             r.status = CPXMIP_SOL_LIM;
         } else if (secondary == 7 || rootUnbounded) {
             r.status = CPXMIP_UNBOUNDED;  // an integer point and an unbounded relaxation
+        } else if (rootDisagrees) {
+            r.status = CPXMIP_FAIL_FEAS;
         } else if (model.status() == 0) {
             r.status = CPXMIP_OPTIMAL;  // the caller weighs the bound against the objective
         } else {
@@ -343,6 +370,10 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         // unbounded relaxation leaves open which of the two the model is.
         solveRoot();
         if (root.isProvenDualInfeasible()) r.status = CPXMIP_INForUNBD;
+        // CBC's count leaves out iterations its root spends, so a limit it ran into there
+        // can go unseen: under a limit only an infeasible relaxation proves infeasibility.
+        else if (iterationLimitSet && !root.isProvenPrimalInfeasible())
+            r.status = CPXMIP_FAIL_INFEAS;
     }
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;

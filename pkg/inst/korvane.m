@@ -135,8 +135,9 @@
 ## feasible point
 ## @item 109/110 @tab error termination, with/without a feasible point; 109
 ## also when the search's bound does not prove the best point optimal, 110
-## when no point the solver gave passed its check or the iteration limit
-## (parameter 1020) stopped the search before any point was found
+## when no point the solver gave passed its check, or when the solver found
+## no point under an iteration limit (parameter 1020) and the LP relaxation
+## is feasible
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded
@@ -161,7 +162,16 @@
 ## proven optimal, 109.
 ## An infeasible verdict is checked against the LP relaxation, solved again by
 ## the primal simplex without presolve: when that is unbounded, the status is
-## 119.
+## 119.  An infeasible verdict reached at a feasibility, optimality or
+## integrality tolerance (1016, 1014, 2010) looser than the default stands only
+## when a run at the default tolerances agrees; otherwise that run's answer is
+## reported.  An LP point far out (a value or objective beyond 1e10), or found
+## at a loosened optimality tolerance, is checked the same way against the
+## relaxation, and is status 118 when it is unbounded.
+## Ranged rows reach CBC as two one-sided rows, and CBC's probing and
+## two-step MIR cuts are off when the model has ranged rows or rows equal up
+## to a factor (they cut off optima there); slacks and saved files keep the
+## rows as given.
 ##
 ## @strong{Ctrl-C@.}  Ctrl-C stops a running solve within a fraction of a
 ## second: korvane ends the solver's process (the next solve starts another),

@@ -70,6 +70,128 @@ TEST(CheckedSolve, ModelsCbcGetsWrongGetTheirOptimum) {
     }
 }
 
+struct SweptModel {
+    const char* what;
+    DenseModel model;
+    std::vector<std::pair<int, int>> ints;
+    std::vector<std::pair<int, double>> doubles;
+    double optimum;  // exact, by enumeration of the integer columns
+};
+
+// Random models on which CBC reported a worse point as optimal or called a feasible model
+// infeasible; each optimum is the exact oracle's. The point must meet the model and the
+// slacks its rows as given.
+TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
+    const SweptModel cases[] = {
+        {"root cuts on two ranged rows cut off the optimum (CBC: 1)",
+         {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
+          {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
+         {{CPX_PARAM_ITLIM, 2100000000}, {CPX_PARAM_THREADS, 596893}}, {}, 0.5},
+        {"the same with the default options",
+         {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
+          {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
+         {}, {}, 0.5},
+        {"a ranged row, a seed and a loose feasibility tolerance (CBC: 7)",
+         {CPX_MAX, {5, -2, -1}, {{-2, 1, 0}, {5, 2, 2}, {0, 0, 0}, {0, -0.125, 0}},
+          {-4, 23.5, 4, -0.75}, "GRLG", {0, 2, 0, 0}, {1, -2, -1}, {8, 4, 4}, "III"},
+         {{CPX_PARAM_RANDOMSEED, 5486}}, {{CPX_PARAM_EPRHS, 0.08603506568949118}}, 8},
+        {"a ranged row without presolve (CBC: infeasible)",
+         {CPX_MAX, {-5, -2, 5, 2, -3},
+          {{2.625, -2, 1, 5, -1}, {-1, -6, -4, 1.75, -2}, {-3, -6, 5, 1, 3}}, {-5, -53.5, -21},
+          "EGR", {-0.5, 0, -0.5}, {-2, 2, 0, 2, 0}, {3, 8, 5, 4, 3}, "IIIII"},
+         {{CPX_PARAM_PREIND, 0}},
+         {{CPX_PARAM_EPRHS, 0.0029284952710135277}, {CPX_PARAM_TILIM, 4.9801152982942725}}, -9},
+        {"a loose optimality tolerance (CBC: infeasible)",
+         {CPX_MAX, {0, 0, 1, 4.5, 1}, {{-6, -1, 0, -6, -6}, {-2, 4, -3, 0, -4}}, {-24, -0.625},
+          "LR", {0, -1.5}, {-kInf, 0, 0, 0, -kInf}, {kInf, 5, 0, 1, kInf}, "CIBBC"},
+         {{CPX_PARAM_MIPDISPLAY, 2}},
+         {{CPX_PARAM_WORKMEM, 197819.35344884163}, {CPX_PARAM_EPOPT, 0.070733339406106335},
+          {CPX_PARAM_TILIM, 0.7612580656136152}},
+         643.0 / 48},
+    };
+    for (const SweptModel& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        for (const auto& [number, value] : c.ints)
+            ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
+        for (const auto& [number, value] : c.doubles)
+            ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+        const DenseModel& m = c.model;
+        ASSERT_EQ(m.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        const int status = CPXgetstat(s.env, s.lp);
+        EXPECT_TRUE(status == CPXMIP_OPTIMAL || status == CPXMIP_OPTIMAL_TOL) << status;
+        double obj = 0;
+        std::vector<double> x(m.ncols()), slack(m.nrows());
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        ASSERT_EQ(CPXgetmipx(s.env, s.lp, x.data(), 0, m.ncols() - 1), 0);
+        ASSERT_EQ(CPXgetmipslack(s.env, s.lp, slack.data(), 0, m.nrows() - 1), 0);
+        EXPECT_NEAR(obj, c.optimum, 1e-6 * (1 + std::fabs(c.optimum)));
+        for (int j = 0; j < m.ncols(); ++j) {
+            EXPECT_GE(x[j], m.lb[j] - 1e-6) << j;
+            EXPECT_LE(x[j], m.ub[j] + 1e-6) << j;
+            if (m.ctype[j] != 'C') {
+                EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+            }
+        }
+        for (int i = 0; i < m.nrows(); ++i) {
+            double ax = 0;
+            for (int j = 0; j < m.ncols(); ++j) ax += m.rows[i][j] * x[j];
+            const char sense = m.rowsense[i];
+            const double r = m.rngval[i];
+            const double lo = sense == 'L' ? -kInf : sense == 'R' ? m.rhs[i] + std::min(r, 0.0)
+                                                                  : m.rhs[i];
+            const double up = sense == 'G' ? kInf : sense == 'R' ? m.rhs[i] + std::max(r, 0.0)
+                                                                 : m.rhs[i];
+            EXPECT_GE(ax, lo - 1e-6) << i;
+            EXPECT_LE(ax, up + 1e-6) << i;
+            EXPECT_NEAR(slack[i], sense == 'R' ? ax - m.rhs[i] : m.rhs[i] - ax, 1e-9) << i;
+        }
+    }
+}
+
+struct SweptVerdict {
+    const char* what;
+    DenseModel model;
+    std::vector<std::pair<int, int>> ints;
+    std::vector<std::pair<int, double>> doubles;
+    int status;
+    bool point;
+};
+
+// Random models without an optimum to report, or without one CBC could prove.
+TEST(CheckedSolve, SweptModelsWithoutAProvenOptimumSaySo) {
+    const SweptVerdict cases[] = {
+        {"an unbounded LP that CLP calls optimal at -3.65e16",
+         {CPX_MIN, {0, -2, 4, 5, 2}, {{3, 1, 0, -6, 3}}, {-43}, "R", {-5},
+          {-kInf, -kInf, -8, -kInf, -7.5}, {kInf, kInf, kInf, kInf, -5}, "CCCCC"},
+         {}, {}, CPXMIP_UNBOUNDED, true},
+        {"an unbounded LP that CLP calls optimal at 0 under a loose optimality tolerance",
+         {CPX_MAX, {0.5}, {{0}, {0}, {1}}, {0, 2, -2}, "ERG", {0, -2, 0}, {-kInf}, {kInf}, "C"},
+         {{CPX_PARAM_NODELIM, 521569}}, {{CPX_PARAM_EPOPT, 0.066580699194077039}},
+         CPXMIP_UNBOUNDED, true},
+        {"iteration limit 1, which CBC hits unseen and calls infeasible (optimum -76/3)",
+         {CPX_MIN, {2, 0, -2, 4, 2},
+          {{3, -2, -2, -1, 2}, {-4, -3, -6, 2, -2}, {0, -3, -3, 6, 1.375}, {-1, 0, 3, -3, -3}},
+          {1.5, -13, -16.25, 19}, "GLRG", {0, 0, -2, 0}, {1, -6.5, -kInf, -4, -2},
+          {1, kInf, 4.5, -2.5, 1}, "ICCCI"},
+         {{CPX_PARAM_ITLIM, 1}}, {}, CPXMIP_FAIL_INFEAS, false},
+    };
+    for (const SweptVerdict& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        for (const auto& [number, value] : c.ints)
+            ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
+        for (const auto& [number, value] : c.doubles)
+            ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+        ASSERT_EQ(c.model.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), c.status);
+        double obj = 0;
+        EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), c.point ? 0 : CPXERR_NO_SOLN);
+    }
+}
+
 DenseModel smallKnapsack() {
     return {CPX_MAX, {5, 4}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0}, {10, 10}, "II"};
 }
