@@ -1,6 +1,7 @@
 #include "cpx/cbc_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -282,7 +283,12 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     CbcSolverUsefulData solverData;
     solverData.noPrinting_ = !screen;
     CbcMain0(model, solverData);
+    const auto started = std::chrono::steady_clock::now();
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
+    const bool timeLimitReached =
+        p.get(CPX_PARAM_TILIM) < 1e75 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+            p.get(CPX_PARAM_TILIM);
     if (rootThread.joinable()) {
         rootThread.join();
         // CLP's limit counts processor time, which CBC's threads spend too: a copy stopped
@@ -374,6 +380,9 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         // can go unseen: under a limit only an infeasible relaxation proves infeasibility.
         else if (iterationLimitSet && !root.isProvenPrimalInfeasible())
             r.status = CPXMIP_FAIL_INFEAS;
+        // Nor does a search that ran out of time prove it, whatever CBC calls it.
+        else if (timeLimitReached && !root.isProvenPrimalInfeasible())
+            r.status = CPXMIP_TIME_LIM_INFEAS;
     }
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;

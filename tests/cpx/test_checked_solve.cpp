@@ -176,6 +176,10 @@ TEST(CheckedSolve, SweptModelsWithoutAProvenOptimumSaySo) {
           {1.5, -13, -16.25, 19}, "GLRG", {0, 0, -2, 0}, {1, -6.5, -kInf, -4, -2},
           {1, kInf, 4.5, -2.5, 1}, "ICCCI"},
          {{CPX_PARAM_ITLIM, 1}}, {}, CPXMIP_FAIL_INFEAS, false},
+        {"no time at all: the limit's status, not infeasible (optimum -12.5)",
+         {CPX_MAX, {4.5, -4, -5}, {{0, 5, -2}, {0, 2, 0}, {0, 0, -0.5}, {4, 0, 5}},
+          {14, 4.5, -0.5, 9}, "RRGG", {-1, 6, 0, 0}, {0, 0, -kInf}, {1, 3, kInf}, "BIC"},
+         {}, {{CPX_PARAM_TILIM, 0}}, CPXMIP_TIME_LIM_INFEAS, false},
     };
     for (const SweptVerdict& c : cases) {
         SCOPED_TRACE(c.what);
