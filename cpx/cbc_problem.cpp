@@ -377,12 +377,13 @@ int CbcProblem::optimize(const Environment& env) {
 
     // A second run with CBC's preprocessing switched the other way: the faults it is known
     // for (a wrong fix of a column, a point that breaks a row, an abort without it) are not
-    // shared by the two ways.
+    // shared by the two ways. Probing's cuts are off in it too: they cut off the optimum of
+    // some small models with either preprocessing.
     const bool screen = screenOn(env);
     if (a.outcome.kind == IsolatedOutcome::Failed) {
         say(env, "CBC failed: " + a.outcome.failure + "\n");
     } else if (screen && !doubt) {
-        say(env, "A second opinion with CBC's preprocessing switched:\n");
+        say(env, "A second opinion with CBC's preprocessing switched and probing off:\n");
     } else if (screen) {
         say(env, pointFailed  ? "The solver's point was checked and refused (" + a.fault +
                                     "); solving again.\n"
@@ -393,6 +394,7 @@ int CbcProblem::optimize(const Environment& env) {
     CbcSettings second = first;
     second.preprocess = !first.preprocess;
     second.presolve = true;
+    second.probing = false;
     // A second opinion without doubt gets a few times the first run's time, no more.
     double secondLimit = timeLimit < 1e75 ? std::max(0.0, timeLimit - elapsed()) : timeLimit;
     if (!doubt) secondLimit = std::min(secondLimit, std::max(0.05, 3 * firstSeconds));

@@ -249,6 +249,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     if (hasRangedOrParallelRows(d)) {
         add("-twoMirCuts", "off");
         add("-probingCuts", "off");
+    } else if (!settings.probing) {
+        add("-probingCuts", "off");
     }
     if (!settings.presolve) add("-presolve", "off");
     if (!settings.preprocess) add("-preprocess", "off");

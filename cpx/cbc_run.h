@@ -16,6 +16,7 @@ namespace cpx {
 struct CbcSettings {
     bool preprocess = true;  // CglPreProcess before the search
     bool presolve = true;    // CLP's presolve of the relaxations
+    bool probing = true;     // CglProbing's cuts (off in the second opinion: they cut off optima)
 };
 
 struct CbcReport {

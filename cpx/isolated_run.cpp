@@ -104,7 +104,7 @@ bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal&
         params.set(&paramAt(i), v);
     }
     return ok && io.put(settings.preprocess) && io.put(settings.presolve) &&
-           io.put(deathSignal) && io.put(watched);
+           io.put(settings.probing) && io.put(deathSignal) && io.put(watched);
 }
 
 template <class Io, class Report>

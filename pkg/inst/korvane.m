@@ -152,7 +152,8 @@
 ## tolerance (2010).  CBC's preprocessing gets some models wrong (it fixes a
 ## column wrongly, giving a worse optimum or a point that breaks a row).  So a
 ## second run with the preprocessing switched the other way (off, or on when
-## parameter 1030 is 0) gives a second opinion: always when the first run took
+## parameter 1030 is 0) and CBC's probing cuts off (they cut off the optimum of
+## some small models either way) gives a second opinion: always when the first run took
 ## under 0.1 s (then within three times its time, at least 0.05 s), and on
 ## longer solves when the first run crashed, its point failed its check, its
 ## bound does not prove its optimum, or the preprocessing fixed every column or
