@@ -5,21 +5,19 @@
 #include <cstring>
 #include <memory>
 
+#include "matching/owned_table.h"
+
 namespace talvisk {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T[], FreeDeleter>;
-
-template <class T>
-Owned<T> Take(int64_t count) {
-    if (count < 1) count = 1;
-    if (static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return Owned<T>();
-    return Owned<T>(static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T))));
+// Bucket counts in at[0 .. buckets - 1] become the buckets' first slots.
+void CountsToStarts(int64_t* at, int64_t buckets) {
+    for (int64_t s = 0, sum = 0; s < buckets; ++s) {
+        const int64_t c = at[s];
+        at[s] = sum;
+        sum += c;
+    }
 }
 
 // Looks at the stop flag every 65536 calls, so that an inner loop can ask at every step.
@@ -67,11 +65,7 @@ int64_t Canonical(int32_t* pairs, int64_t count, int64_t n, StopCheck& stopped) 
     // By higher end, descending: bucket n + 1 - higher.
     std::memset(at, 0, static_cast<size_t>(n + 2) * sizeof(int64_t));
     for (int64_t e = 0; e < count; ++e) ++at[n + 1 - pairs[2 * e + 1]];
-    for (int64_t s = 0, sum = 0; s <= n + 1; ++s) {
-        const int64_t c = at[s];
-        at[s] = sum;
-        sum += c;
-    }
+    CountsToStarts(at, n + 2);
     for (int64_t e = 0; e < count; ++e) {
         if (stopped()) return -2;
         const int64_t k = at[n + 1 - pairs[2 * e + 1]]++;
@@ -81,11 +75,7 @@ int64_t Canonical(int32_t* pairs, int64_t count, int64_t n, StopCheck& stopped) 
     // Then by lower end, ascending; stability keeps the higher ends descending.
     std::memset(at, 0, static_cast<size_t>(n + 2) * sizeof(int64_t));
     for (int64_t e = 0; e < count; ++e) ++at[tmp[2 * e]];
-    for (int64_t s = 0, sum = 0; s <= n + 1; ++s) {
-        const int64_t c = at[s];
-        at[s] = sum;
-        sum += c;
-    }
+    CountsToStarts(at, n + 2);
     for (int64_t e = 0; e < count; ++e) {
         if (stopped()) return -2;
         const int64_t k = at[tmp[2 * e]]++;

@@ -5,24 +5,12 @@
 #include <memory>
 #include <utility>
 
+#include "matching/owned_table.h"
 #include "matching/text_io.h"
 
 namespace talvisk {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T[], FreeDeleter>;
-
-template <class T>
-Owned<T> Take(int64_t count) {
-    if (count < 1) count = 1;
-    if (static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return Owned<T>();
-    return Owned<T>(static_cast<T*>(std::malloc(static_cast<size_t>(count) * sizeof(T))));
-}
 
 enum Label : uint8_t { kFree = 0, kEven = 1, kOdd = 2, kDropped = 3 };
 

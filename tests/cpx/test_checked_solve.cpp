@@ -70,6 +70,13 @@ TEST(CheckedSolve, ModelsCbcGetsWrongGetTheirOptimum) {
     }
 }
 
+void setParams(const Session& s, const std::vector<std::pair<int, int>>& ints,
+               const std::vector<std::pair<int, double>>& doubles) {
+    for (const auto& [number, value] : ints) ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
+    for (const auto& [number, value] : doubles)
+        ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+}
+
 struct SweptModel {
     const char* what;
     DenseModel model;
@@ -115,10 +122,7 @@ TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
     for (const SweptModel& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
-        for (const auto& [number, value] : c.ints)
-            ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
-        for (const auto& [number, value] : c.doubles)
-            ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+        ASSERT_NO_FATAL_FAILURE(setParams(s, c.ints, c.doubles));
         const DenseModel& m = c.model;
         ASSERT_EQ(m.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
@@ -187,10 +191,7 @@ TEST(CheckedSolve, SweptModelsWithoutAProvenOptimumSaySo) {
     for (const SweptVerdict& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
-        for (const auto& [number, value] : c.ints)
-            ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
-        for (const auto& [number, value] : c.doubles)
-            ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+        ASSERT_NO_FATAL_FAILURE(setParams(s, c.ints, c.doubles));
         ASSERT_EQ(c.model.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
         EXPECT_EQ(CPXgetstat(s.env, s.lp), c.status);
