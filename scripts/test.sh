@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 "$root/scripts/build.sh" "$root/build"
 echo "== host functions the plug-ins import"
 "$root/scripts/check-host-symbols.sh" "$root/build/mex"
