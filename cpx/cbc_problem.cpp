@@ -14,6 +14,7 @@
 #include "cpx/mps_writer.h"
 #include "cpx/ranged_rows.h"
 #include "cpx/solution_check.h"
+#include "cpx/solve_status.h"
 
 namespace cpx {
 
@@ -306,14 +307,12 @@ int CbcProblem::optimize(const Environment& env) {
         if (!a.fault.empty() || r.status != CPXMIP_OPTIMAL) return a;
         // CBC's "optimal" is weighed here: 101 when its bound meets the incumbent, 102 when
         // a gap within the tolerances is left.
-        double gap = std::max(0.0, d.objsense * (r.objective - r.bound));
-        if (report.gapAtExit > 0) gap = std::max(gap, report.gapAtExit / scaled.objectiveFactor);
-        const double scale = std::max(1.0, std::fabs(r.objective));
-        const bool met = gap <= 1e-9 * scale || (stepObjective && gap < 1 - 1e-6);
-        const bool withinTolerance = gap <= absoluteGap + 1e-9 * scale ||
-                                     gap <= relativeGap * std::fabs(r.objective) + 1e-9 * scale;
-        if (!met && withinTolerance) r.status = CPXMIP_OPTIMAL_TOL;
-        a.unproven = !met && !withinTolerance;
+        const OptimumWeight w =
+            weighOptimum({r.objective, r.bound, d.objsense,
+                          report.gapAtExit / scaled.objectiveFactor, stepObjective,
+                          absoluteGap, relativeGap});
+        r.status = w.status;
+        a.unproven = w.unproven;
         return a;
     };
 
@@ -328,7 +327,7 @@ int CbcProblem::optimize(const Environment& env) {
         for (int number : tolerances)
             loosened = loosened || params.get(number) > findParam(number)->defaultValue;
         if (!loosened) return 0;
-        for (int number : tolerances) params.set(findParam(number), findParam(number)->defaultValue);
+        for (int number : tolerances) params.reset(number);
         if (screenOn(env))
             say(env, "The solver called the model infeasible at loosened tolerances; "
                      "solving again at the default ones to confirm.\n");
@@ -337,7 +336,7 @@ int CbcProblem::optimize(const Environment& env) {
         const Attempt c = run(first);
         if (c.outcome.kind == IsolatedOutcome::Stopped) {
             result_ = SolveResult();
-            result_.status = c.outcome.solutionSeen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+            result_.status = stoppedStatus(c.outcome.solutionSeen);
         } else if (c.checkedPoint()) {
             result_ = c.result;
             if (c.unproven) result_.status = CPXMIP_FAIL_FEAS;
@@ -352,7 +351,7 @@ int CbcProblem::optimize(const Environment& env) {
     Attempt a = run(first);
     const double firstSeconds = elapsed();
     if (a.outcome.kind == IsolatedOutcome::Stopped) {
-        result_.status = a.outcome.solutionSeen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        result_.status = stoppedStatus(a.outcome.solutionSeen);
         return 0;
     }
     if (a.outcome.stoppedGently) {
@@ -360,10 +359,7 @@ int CbcProblem::optimize(const Environment& env) {
         // check, and no second run.
         result_ = a.result;
         result_.hasSolution = a.checkedPoint();
-        const bool closed = (result_.status == CPXMIP_OPTIMAL ||
-                             result_.status == CPXMIP_OPTIMAL_TOL) && !a.unproven;
-        if (!result_.hasSolution || !closed)
-            result_.status = result_.hasSolution ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        result_.status = gentlyStoppedStatus(a.result.status, a.checkedPoint(), a.unproven);
         return 0;
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
@@ -412,8 +408,7 @@ int CbcProblem::optimize(const Environment& env) {
         b = run(second);
     }
     if (b.outcome.kind == IsolatedOutcome::Stopped) {
-        const bool seen = b.outcome.solutionSeen || a.outcome.solutionSeen;
-        result_.status = seen ? CPXMIP_ABORT_FEAS : CPXMIP_ABORT_INFEAS;
+        result_.status = stoppedStatus(b.outcome.solutionSeen || a.outcome.solutionSeen);
         return 0;
     }
     // A second opinion's crash is news only when the first answer was in doubt.

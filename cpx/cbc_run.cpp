@@ -20,6 +20,7 @@
 
 #include "cpx/cpx_api.h"
 #include "cpx/ranged_rows.h"
+#include "cpx/solve_status.h"
 
 namespace cpx {
 
@@ -131,6 +132,32 @@ private:
 
 }  // namespace
 
+std::vector<std::string> cbcArguments(const ParamValues& p, int objsense,
+                                      bool rangedOrParallelRows, const CbcSettings& settings) {
+    std::vector<std::string> args = {"korvane"};
+    for (const CbcOption& o : cbcOptions(p, objsense)) {
+        args.push_back(o.flag);
+        args.push_back(o.kind == CbcOption::Real    ? number(o.value)
+                       : o.kind == CbcOption::Whole ? integer(o.value)
+                                                    : o.word);
+    }
+    auto add = [&args](const char* name, const char* value) {
+        args.push_back(name);
+        args.push_back(value);
+    };
+    if (rangedOrParallelRows) {
+        add("-twoMirCuts", "off");
+        add("-probingCuts", "off");
+    } else if (!settings.probing) {
+        add("-probingCuts", "off");
+    }
+    if (!settings.presolve) add("-presolve", "off");
+    if (!settings.preprocess) add("-preprocess", "off");
+    args.push_back("-solve");
+    args.push_back("-quit");
+    return args;
+}
+
 CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& settings,
                  const CbcListener& listener) {
     CbcReport report;
@@ -173,10 +200,9 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
                             lengths.data());
 
     const bool screen = p.get(CPX_PARAM_SCRIND) != 0;
-    static const int kLogForDisplay[] = {0, 1, 1, 2, 3, 4};
-    const int display = static_cast<int>(p.get(CPX_PARAM_MIPDISPLAY));
-    const int cbcLog = screen ? kLogForDisplay[display] : 0;
-    const int lpLog = screen ? (display >= 5 ? 2 : display >= 1 ? 1 : 0) : 0;
+    const LogLevels levels = logLevels(p);
+    const int cbcLog = levels.cbc;
+    const int lpLog = levels.lp;
 
     // CBC runs at log level 1 at least, so that its preprocessing's notes reach the handler;
     // the handler shows the user only what the chosen level shows.
@@ -214,48 +240,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         model.setMIPStart(start);
     }
 
-    std::vector<std::string> args = {"korvane", "-log", std::to_string(std::max(cbcLog, 1)),
-                                     "-slog", std::to_string(lpLog)};
-    auto add = [&args](const char* name, const std::string& value) {
-        args.push_back(name);
-        args.push_back(value);
-    };
-    add("-ratioGap", number(p.get(CPX_PARAM_EPGAP)));
-    add("-allowableGap", number(p.get(CPX_PARAM_EPAGAP)));
-    add("-integerTolerance", number(std::max(p.get(CPX_PARAM_EPINT), 1e-20)));
-    add("-primalTolerance", number(p.get(CPX_PARAM_EPRHS)));
-    add("-dualTolerance", number(p.get(CPX_PARAM_EPOPT)));
-    // A limit goes to CBC only when set: at our default (no limit) CBC's own no-limit means the
-    // same, and an explicit solution limit turns CBC 2.10's search astray (bell5: 1.5 s -> hang).
-    auto addLimit = [&](const char* name, int number) {
-        if (p.get(number) != findParam(number)->defaultValue) add(name, integer(p.get(number)));
-    };
-    addLimit("-maxNodes", CPX_PARAM_NODELIM);
-    addLimit("-maxSolutions", CPX_PARAM_INTSOLLIM);
-    addLimit("-maxIterations", CPX_PARAM_ITLIM);
-    if (p.get(CPX_PARAM_TILIM) < 1e75) {
-        add("-timeMode", "elapsed");
-        add("-seconds", number(p.get(CPX_PARAM_TILIM)));
-    }
-    double cutoff = d.objsense == 1 ? p.get(CPX_PARAM_CUTUP) : -p.get(CPX_PARAM_CUTLO);
-    if (cutoff < 1e75) add("-cutoff", number(cutoff));
-    if (p.get(CPX_PARAM_RANDOMSEED) > 0) {
-        add("-randomCbcSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
-        add("-randomSeed", integer(p.get(CPX_PARAM_RANDOMSEED)));
-    }
-    // 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated.
-    const int threads = threadsToRun(p.get(CPX_PARAM_THREADS));
-    if (threads > 1) add("-threads", integer(100 + threads));
-    if (hasRangedOrParallelRows(d)) {
-        add("-twoMirCuts", "off");
-        add("-probingCuts", "off");
-    } else if (!settings.probing) {
-        add("-probingCuts", "off");
-    }
-    if (!settings.presolve) add("-presolve", "off");
-    if (!settings.preprocess) add("-preprocess", "off");
-    args.push_back("-solve");
-    args.push_back("-quit");
+    const std::vector<std::string> args =
+        cbcArguments(p, d.objsense, hasRangedOrParallelRows(d), settings);
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
 
@@ -277,7 +263,7 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     CoinMessageHandler quiet;
     quiet.setLogLevel(0);
     std::thread rootThread;
-    if (anyInteger && threads > 1) {
+    if (anyInteger && threadsToRun(p.get(CPX_PARAM_THREADS)) > 1) {
         root.passInMessageHandler(&quiet);
         rootThread = std::thread(solveRoot);
     }
@@ -318,8 +304,6 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     if (found && (anyInteger || farOut || looseLp)) {
         solveRoot();
         if (anyInteger) rootIterations = root.getIterationCount();
-        // A feasible point and an unbounded relaxation make an unbounded model (the data
-        // are rational), whatever CBC says of the point.
         rootUnbounded = root.isProvenDualInfeasible();
     }
     // A far-out LP optimum counts only when the relaxation solved again agrees with it.
@@ -329,63 +313,27 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         rootDisagrees = !root.isProvenOptimal() ||
                         std::fabs(root.getObjValue() - z) > 1e-6 * std::max(1.0, std::fabs(z));
     }
-    const int secondary = model.secondaryStatus();
-    // CBC ends a search cut short by its iteration limit as if finished; without a solution
-    // that read as a proof of infeasibility.
-    const bool iterationLimitSet =
-        p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
-    const bool iterationLimitHit =
-        iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
-    // A solution in hand decides first: after a start that is already optimal, CBC can call
-    // the cut-off relaxation infeasible while it reports the start as optimal.
-    if (model.status() == 2) {
-        r.status = found ? CPXMIP_FAIL_FEAS : CPXMIP_FAIL_INFEAS;
-    } else if (found) {
-        if (secondary == 3) {
-            r.status = CPXMIP_NODE_LIM_FEAS;
-        } else if (secondary == 4) {
-            r.status = CPXMIP_TIME_LIM_FEAS;
-        } else if (secondary == 6) {
-            r.status = CPXMIP_SOL_LIM;
-        } else if (secondary == 7 || rootUnbounded) {
-            r.status = CPXMIP_UNBOUNDED;  // an integer point and an unbounded relaxation
-        } else if (rootDisagrees) {
-            r.status = CPXMIP_FAIL_FEAS;
-        } else if (model.status() == 0) {
-            r.status = CPXMIP_OPTIMAL;  // the caller weighs the bound against the objective
-        } else {
-            r.status = CPXMIP_ABORT_FEAS;
-        }
-    } else if (iterationLimitHit) {
-        r.status = CPXMIP_FAIL_INFEAS;
-    } else if (secondary == 1 || model.isProvenInfeasible()) {
-        r.status = CPXMIP_INFEASIBLE;
-    } else if (secondary == 7 || model.isContinuousUnbounded()) {
-        // Without integer columns the unbounded relaxation is the answer.
-        r.status = anyInteger ? CPXMIP_INForUNBD : CPXMIP_UNBOUNDED;
-    } else if (secondary == 3) {
-        r.status = CPXMIP_NODE_LIM_INFEAS;
-    } else if (secondary == 4) {
-        r.status = CPXMIP_TIME_LIM_INFEAS;
-    } else if (model.status() == 0) {
-        r.status = CPXMIP_INFEASIBLE;  // the search ended without any solution
-    } else {
-        r.status = CPXMIP_ABORT_INFEAS;
-    }
-
-    if (r.status == CPXMIP_INFEASIBLE) {
-        // CLP calls some unbounded relaxations infeasible, and CBC then the model. An
-        // unbounded relaxation leaves open which of the two the model is.
+    CbcEndState end;
+    end.modelStatus = model.status();
+    end.secondaryStatus = model.secondaryStatus();
+    end.found = found;
+    end.anyInteger = anyInteger;
+    end.provenInfeasible = model.isProvenInfeasible();
+    end.continuousUnbounded = model.isContinuousUnbounded();
+    end.iterationLimitSet = p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
+    end.iterationLimitHit =
+        end.iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
+    end.timeLimitReached = timeLimitReached;
+    end.unboundedRay = unboundedRay;
+    end.rootUnbounded = rootUnbounded;
+    end.rootDisagrees = rootDisagrees;
+    if (searchStatus(end) == CPXMIP_INFEASIBLE) {
         solveRoot();
-        if (root.isProvenDualInfeasible()) r.status = CPXMIP_INForUNBD;
-        // CBC's count leaves out iterations its root spends, so a limit it ran into there
-        // can go unseen: under a limit only an infeasible relaxation proves infeasibility.
-        else if (iterationLimitSet && !root.isProvenPrimalInfeasible())
-            r.status = CPXMIP_FAIL_INFEAS;
-        // Nor does a search that ran out of time prove it, whatever CBC calls it.
-        else if (timeLimitReached && !root.isProvenPrimalInfeasible())
-            r.status = CPXMIP_TIME_LIM_INFEAS;
+        end.rootUnbounded = root.isProvenDualInfeasible();
+        end.rootInfeasible = root.isProvenPrimalInfeasible();
     }
+    const CbcVerdict verdict = cbcVerdict(end);
+    r.status = verdict.status;
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;
     else if (solver->isProvenDualInfeasible()) r.substatus = CPX_STAT_UNBOUNDED;
@@ -397,29 +345,16 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     r.nodes = model.getNodeCount();
     r.solutions = model.getSolutionCount();
 
-    if (unboundedRay && r.status != CPXMIP_INFEASIBLE) {
-        // A feasible rest plus the free improving column: unbounded. Without a feasible
-        // point yet, the limit status stands.
-        if (found) r.status = CPXMIP_UNBOUNDED;
-        return report;
-    }
-    if (anyInteger && !found) {
+    if (verdict.reportsBound) {
         const double bound = model.getBestPossibleObjValue();
         if (std::isfinite(bound) && std::fabs(bound) < 1e50) {
             r.bound = d.objsense * bound;
             report.boundKnown = true;
         }
     }
-    if (!found) return report;
+    if (!verdict.reportsPoint) return report;
     r.hasSolution = true;
     r.x.assign(best, best + n);
-    if (anyInteger) {
-        const double bound = model.getBestPossibleObjValue();
-        if (std::isfinite(bound) && std::fabs(bound) < 1e50) {
-            r.bound = d.objsense * bound;
-            report.boundKnown = true;
-        }
-    }
     return report;
 }
 
