@@ -307,10 +307,9 @@ int CbcProblem::optimize(const Environment& env) {
         if (!a.fault.empty() || r.status != CPXMIP_OPTIMAL) return a;
         // CBC's "optimal" is weighed here: 101 when its bound meets the incumbent, 102 when
         // a gap within the tolerances is left.
-        const OptimumWeight w =
-            weighOptimum({r.objective, r.bound, d.objsense,
-                          report.gapAtExit / scaled.objectiveFactor, stepObjective,
-                          absoluteGap, relativeGap});
+        const OptimumWeight w = weighOptimum({r.objective, r.bound, d.objsense,
+                                              report.gapAtExit / scaled.objectiveFactor,
+                                              stepObjective, absoluteGap, relativeGap});
         r.status = w.status;
         a.unproven = w.unproven;
         return a;

@@ -1,5 +1,11 @@
 #include "cpx/cbc_run.h"
 
+#include <CbcEventHandler.hpp>
+#include <CbcModel.hpp>
+#include <CbcSolver.hpp>
+#include <CoinMessageHandler.hpp>
+#include <CoinPackedMatrix.hpp>
+#include <OsiClpSolverInterface.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,13 +16,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <CbcEventHandler.hpp>
-#include <CbcModel.hpp>
-#include <CbcSolver.hpp>
-#include <CoinMessageHandler.hpp>
-#include <CoinPackedMatrix.hpp>
-#include <OsiClpSolverInterface.hpp>
 
 #include "cpx/cpx_api.h"
 #include "cpx/ranged_rows.h"
@@ -132,8 +131,8 @@ private:
 
 }  // namespace
 
-std::vector<std::string> cbcArguments(const ParamValues& p, int objsense,
-                                      bool rangedOrParallelRows, const CbcSettings& settings) {
+std::vector<std::string> cbcArguments(const ParamValues& p, int objsense, bool rangedOrParallelRows,
+                                      const CbcSettings& settings) {
     std::vector<std::string> args = {"korvane"};
     for (const CbcOption& o : cbcOptions(p, objsense)) {
         args.push_back(o.flag);

@@ -45,9 +45,11 @@ CbcVerdict cbcVerdict(const CbcEndState& s) {
         if (s.rootUnbounded) v.status = CPXMIP_INForUNBD;
         // CBC's count leaves out iterations its root spends, so a limit it ran into there
         // can go unseen: under a limit only an infeasible relaxation proves infeasibility.
-        else if (s.iterationLimitSet && !s.rootInfeasible) v.status = CPXMIP_FAIL_INFEAS;
+        else if (s.iterationLimitSet && !s.rootInfeasible)
+            v.status = CPXMIP_FAIL_INFEAS;
         // Nor does a search that ran out of time prove it, whatever CBC calls it.
-        else if (s.timeLimitReached && !s.rootInfeasible) v.status = CPXMIP_TIME_LIM_INFEAS;
+        else if (s.timeLimitReached && !s.rootInfeasible)
+            v.status = CPXMIP_TIME_LIM_INFEAS;
     }
     if (s.unboundedRay && v.status != CPXMIP_INFEASIBLE) {
         // A feasible rest plus the free improving column: unbounded. Without a feasible

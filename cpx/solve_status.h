@@ -49,9 +49,9 @@ struct OptimumGap {
     double objective;
     double bound;
     int objsense;
-    double gapAtExit;      // the gap CBC reported on stopping at its tolerances, or <= 0
-    bool stepObjective;    // the objective takes integer values only
-    double absoluteGap;    // the tolerances in force
+    double gapAtExit;    // the gap CBC reported on stopping at its tolerances, or <= 0
+    bool stepObjective;  // the objective takes integer values only
+    double absoluteGap;  // the tolerances in force
     double relativeGap;
 };
 struct OptimumWeight {

@@ -16,7 +16,7 @@ class ParamValues;
 struct CbcOption {
     enum Kind { Real, Whole, Word } kind;
     const char* flag;
-    double value = 0;          // Real: shortest text that reads back; Whole: plain digits
+    double value = 0;            // Real: shortest text that reads back; Whole: plain digits
     const char* word = nullptr;  // Word
 };
 
@@ -81,7 +81,7 @@ public:
     // Back to the table's default.
     void reset(int number);
 
-private:
+  private:
     double values_[32];
 };
 
