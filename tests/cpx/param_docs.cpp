@@ -65,8 +65,9 @@ std::string wrapped(const std::string& line, const std::string& prefix) {
 }
 
 std::string helpBlock() {
-    std::string out = "## @multitable @columnfractions 0.08 0.09 0.24 0.14 0.45\n"
-                      "## @headitem number @tab type @tab range @tab default @tab meaning\n";
+    std::string out =
+        "## @multitable @columnfractions 0.08 0.09 0.24 0.14 0.45\n"
+        "## @headitem number @tab type @tab range @tab default @tab meaning\n";
     for (size_t i = 0; i < cpx::paramCount(); ++i) {
         const cpx::ParamInfo& p = cpx::paramAt(i);
         out += wrapped("@item " + std::to_string(p.number) + " @tab " + typeName(p) + " @tab " +
@@ -81,8 +82,8 @@ std::string readmeBlock() {
     std::string out = "| number | type | range | default | meaning |\n|---|---|---|---|---|\n";
     for (size_t i = 0; i < cpx::paramCount(); ++i) {
         const cpx::ParamInfo& p = cpx::paramAt(i);
-        out += "| " + std::to_string(p.number) + " | " + typeName(p) + " | " + range(p) +
-               " | " + number(p.defaultValue) + " | " + escaped(p.help, "|*_`", '\\') + " |\n";
+        out += "| " + std::to_string(p.number) + " | " + typeName(p) + " | " + range(p) + " | " +
+               number(p.defaultValue) + " | " + escaped(p.help, "|*_`", '\\') + " |\n";
     }
     return out;
 }
