@@ -80,7 +80,7 @@ void collect(void* handle, const char* line) {
 // CBC's log of one solve of a small integer program with the screen on, serial unless
 // the settings say otherwise; the first run's command line comes first.
 struct CbcLog {
-    std::string commandLine;  // as CBC echoes it, between spaces
+    std::string commandLine;  // the options as CBC echoes them, between spaces
     std::string all;
 };
 
@@ -108,8 +108,11 @@ CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& setting
     const std::string echo = "command line - ";
     for (const std::string& line : lines) {
         log.all += line;
-        if (log.commandLine.empty() && line.compare(0, echo.size(), echo) == 0)
-            log.commandLine = " " + line.substr(echo.size(), line.find(" (default") - echo.size()) + " ";
+        if (log.commandLine.empty() && line.compare(0, echo.size(), echo) == 0) {
+            // Without the program's name, which is the layer's client's business.
+            const size_t options = line.find(' ', echo.size());
+            log.commandLine = line.substr(options, line.find(" (default") - options) + " ";
+        }
     }
     return log;
 }
@@ -152,9 +155,9 @@ TEST(Params, EachSettingReachesCbc) {
          "randomSeed was changed from 1234567 to 7", nullptr},
         {CPX_PARAM_RANDOMSEED, 0, CPX_MIN, nullptr, nullptr, " -randomSeed "},
         {CPX_PARAM_THREADS, 1, CPX_MIN, nullptr, nullptr, " -threads "},
-        {CPX_PARAM_MIPDISPLAY, 3, CPX_MIN, " korvane -log 2 -slog 1 ", nullptr, nullptr},
-        {CPX_PARAM_MIPDISPLAY, 4, CPX_MIN, " korvane -log 3 -slog 1 ", nullptr, nullptr},
-        {CPX_PARAM_MIPDISPLAY, 5, CPX_MIN, " korvane -log 4 -slog 2 ", nullptr, nullptr},
+        {CPX_PARAM_MIPDISPLAY, 3, CPX_MIN, " -log 2 -slog 1 ", nullptr, nullptr},
+        {CPX_PARAM_MIPDISPLAY, 4, CPX_MIN, " -log 3 -slog 1 ", nullptr, nullptr},
+        {CPX_PARAM_MIPDISPLAY, 5, CPX_MIN, " -log 4 -slog 2 ", nullptr, nullptr},
         {CPX_PARAM_PREIND, 0, CPX_MIN, " -presolve off -preprocess off ", nullptr, nullptr},
     };
     for (const auto& c : kCases) {
@@ -181,25 +184,32 @@ TEST(Params, EachSettingReachesCbc) {
 // notes each later option at the level in force); parameters that are stored only leave the
 // command line as it is.
 TEST(Params, CommandLineInCbcsOrder) {
-    const CbcLog log = solveLogged(
-        CPX_MIN, {{CPX_PARAM_RANDOMSEED, 7}, {CPX_PARAM_CUTUP, 123}, {CPX_PARAM_TILIM, 25},
-                  {CPX_PARAM_ITLIM, 500}, {CPX_PARAM_INTSOLLIM, 3}, {CPX_PARAM_NODELIM, 5},
-                  {CPX_PARAM_EPOPT, 1e-4}, {CPX_PARAM_EPRHS, 1e-7}, {CPX_PARAM_EPINT, 1e-6},
-                  {CPX_PARAM_EPAGAP, 2.5}, {CPX_PARAM_EPGAP, 0.5}, {CPX_PARAM_MIPDISPLAY, 4}});
+    const CbcLog log = solveLogged(CPX_MIN, {{CPX_PARAM_RANDOMSEED, 7},
+                                             {CPX_PARAM_CUTUP, 123},
+                                             {CPX_PARAM_TILIM, 25},
+                                             {CPX_PARAM_ITLIM, 500},
+                                             {CPX_PARAM_INTSOLLIM, 3},
+                                             {CPX_PARAM_NODELIM, 5},
+                                             {CPX_PARAM_EPOPT, 1e-4},
+                                             {CPX_PARAM_EPRHS, 1e-7},
+                                             {CPX_PARAM_EPINT, 1e-6},
+                                             {CPX_PARAM_EPAGAP, 2.5},
+                                             {CPX_PARAM_EPGAP, 0.5},
+                                             {CPX_PARAM_MIPDISPLAY, 4}});
     EXPECT_EQ(log.commandLine,
-              " korvane -log 3 -slog 1 -ratioGap 0.5 -allowableGap 2.5 -integerTolerance 1e-06 "
+              " -log 3 -slog 1 -ratioGap 0.5 -allowableGap 2.5 -integerTolerance 1e-06 "
               "-primalTolerance 1e-07 -dualTolerance 0.0001 -maxNodes 5 -maxSolutions 3 "
               "-maxIterations 500 -timeMode elapsed -seconds 25 -cutoff 123 -randomCbcSeed 7 "
               "-randomSeed 7 -solve -quit ");
     const std::string plain = solveLogged(CPX_MIN, {}).commandLine;
     EXPECT_EQ(plain,
-              " korvane -log 1 -slog 1 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance "
+              " -log 1 -slog 1 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance "
               "1e-05 -primalTolerance 1e-06 -dualTolerance 1e-06 -solve -quit ");
-    EXPECT_EQ(solveLogged(CPX_MIN, {{CPX_PARAM_MIPEMPHASIS, 3},
-                                    {CPX_PARAM_TRELIM, 5},
-                                    {CPX_PARAM_WORKMEM, 9}})
-                  .commandLine,
-              plain);
+    EXPECT_EQ(
+        solveLogged(CPX_MIN,
+                    {{CPX_PARAM_MIPEMPHASIS, 3}, {CPX_PARAM_TRELIM, 5}, {CPX_PARAM_WORKMEM, 9}})
+            .commandLine,
+        plain);
 }
 
 // Values CBC cannot take run as the nearest it can, and read back so.
