@@ -158,63 +158,61 @@ std::vector<std::string> cbcArguments(const ParamValues& p, int objsense, bool r
     return args;
 }
 
-CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& settings,
-                 const CbcListener& listener) {
-    CbcReport report;
-    const int n = d.ncols;
+namespace {
 
-    // CBC always minimises; a maximisation goes in negated and its results come back.
-    std::vector<double> obj(n), colLo(n), colUp(n);
-    bool unboundedRay = false;
+// The columns as CBC is to see them: CBC always minimises, so a maximisation goes in negated
+// (its results come back); bounds at CBC's infinity.
+struct CbcColumns {
+    std::vector<double> obj, lower, upper;
     bool anyInteger = false;
+    bool unboundedRay = false;  // a column was fixed: it improves without bound
+};
+
+CbcColumns columnsForCbc(const ModelData& d) {
+    const int n = d.ncols;
+    CbcColumns c;
+    c.obj.resize(n);
+    c.lower.resize(n);
+    c.upper.resize(n);
     for (int j = 0; j < n; ++j) {
-        obj[j] = d.objsense * d.cost[j];
-        colLo[j] = d.colLower(j);
-        colUp[j] = d.colUpper(j);
-        anyInteger = anyInteger || d.isInteger(j);
+        double& lo = c.lower[j];
+        double& up = c.upper[j];
+        c.obj[j] = d.objsense * d.cost[j];
+        lo = d.colLower(j);
+        up = d.colUpper(j);
+        c.anyInteger = c.anyInteger || d.isInteger(j);
         // CBC calls an empty column with an improving infinite bound infeasible. Such a
         // column makes any feasible rest unbounded: fix it and solve the rest.
         bool empty = d.colStart[j] == d.colStart[j + 1];
-        if (empty && ((obj[j] < 0 && colUp[j] == kInf) || (obj[j] > 0 && colLo[j] == -kInf))) {
-            unboundedRay = true;
-            double v = std::isfinite(colLo[j]) ? colLo[j] : std::isfinite(colUp[j]) ? colUp[j] : 0;
-            if (d.isInteger(j)) v = std::isfinite(colLo[j]) ? std::ceil(v) : std::floor(v);
-            colLo[j] = colUp[j] = v;
+        if (empty && ((c.obj[j] < 0 && up == kInf) || (c.obj[j] > 0 && lo == -kInf))) {
+            c.unboundedRay = true;
+            double v = std::isfinite(lo) ? lo : std::isfinite(up) ? up : 0;
+            if (d.isInteger(j)) v = std::isfinite(lo) ? std::ceil(v) : std::floor(v);
+            lo = up = v;
         }
+        lo = coin(lo);
+        up = coin(up);
     }
+    return c;
+}
 
+// Loads the model into lp, its columns named C1, C2, ... (the names a start goes by).
+std::vector<std::string> loadForCbc(OsiClpSolverInterface& lp, const ModelData& d,
+                                    const CbcColumns& c) {
+    const int n = d.ncols;
     const int cbcRows = std::max(d.nrows, 1);  // CBC wants a row; a free empty one will do
     std::vector<double> rowLo(cbcRows, -COIN_DBL_MAX), rowUp(cbcRows, COIN_DBL_MAX);
     for (int i = 0; i < d.nrows; ++i) {
         rowLo[i] = coin(d.rowLower[i]);
         rowUp[i] = coin(d.rowUpper[i]);
     }
-    for (int j = 0; j < n; ++j) {
-        colLo[j] = coin(colLo[j]);
-        colUp[j] = coin(colUp[j]);
-    }
     std::vector<int> lengths(n);
     for (int j = 0; j < n; ++j) lengths[j] = d.colStart[j + 1] - d.colStart[j];
     CoinPackedMatrix matrix(true, cbcRows, n, static_cast<CoinBigIndex>(d.value.size()),
                             d.value.data(), d.rowIndex.data(), d.colStart.data(),
                             lengths.data());
-
-    const bool screen = p.get(CPX_PARAM_SCRIND) != 0;
-    const LogLevels levels = logLevels(p);
-    const int cbcLog = levels.cbc;
-    const int lpLog = levels.lp;
-
-    // CBC runs at log level 1 at least, so that its preprocessing's notes reach the handler;
-    // the handler shows the user only what the chosen level shows.
-    CbcListener shown = listener;
-    if (!screen) shown.logLine = nullptr;
-    ReportingHandler modelHandler(&report, &shown, cbcLog), lpHandler(&report, &shown, lpLog);
-    modelHandler.setLogLevel(std::max(cbcLog, 1));
-    lpHandler.setLogLevel(lpLog);
-
-    OsiClpSolverInterface lp;
-    lp.passInMessageHandler(&lpHandler);
-    lp.loadProblem(matrix, colLo.data(), colUp.data(), obj.data(), rowLo.data(), rowUp.data());
+    lp.loadProblem(matrix, c.lower.data(), c.upper.data(), c.obj.data(), rowLo.data(),
+                   rowUp.data());
     std::vector<std::string> names(n);
     for (int j = 0; j < n; ++j) {
         names[j] = "C" + std::to_string(j + 1);
@@ -224,9 +222,143 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     // Column names (the start goes by name) without row names crash CLP's presolve when
     // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
     for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
-    // CBC's count leaves out its root relaxation; a copy solved after the search supplies it.
-    // (Handed a solved relaxation instead, CBC takes other paths: enigma 0.6 s -> 5 s.)
-    OsiClpSolverInterface root(lp);
+    return names;
+}
+
+// A copy of the root relaxation, solved by the primal simplex and without presolve (CLP's
+// dual simplex and its presolve both call some unbounded relaxations infeasible): CBC's count
+// leaves out its root's iterations, and its verdicts on unboundedness need a second look.
+// (Handed a solved relaxation instead, CBC takes other paths: enigma 0.6 s -> 5 s.)
+class RootRelaxation {
+public:
+    RootRelaxation(const OsiClpSolverInterface& lp, double timeLimit)
+        : root_(lp), timeLimit_(timeLimit) {
+        quiet_.setLogLevel(0);
+    }
+    ~RootRelaxation() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // With threads to spare the copy is solved beside the search, so that it adds nothing to
+    // the call's time; it logs nowhere, as the handler it shares with CBC's solver is not for
+    // two threads at once.
+    void startBeside() {
+        root_.passInMessageHandler(&quiet_);
+        thread_ = std::thread([this] { solve(); });
+    }
+    void join() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        // CLP's limit counts processor time, which CBC's threads spend too: a copy stopped
+        // before a proof is solved on after the search, as without threads.
+        solved_ = root_.isProvenOptimal() || root_.isProvenDualInfeasible() ||
+                  root_.isProvenPrimalInfeasible();
+    }
+    // Solved once, when first asked.
+    const OsiClpSolverInterface& solved() {
+        solve();
+        return root_;
+    }
+
+private:
+    void solve() {
+        if (solved_) return;
+        solved_ = true;
+        if (timeLimit_ < 1e75) root_.getModelPtr()->setMaximumSeconds(timeLimit_);
+        root_.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
+        root_.setHintParam(OsiDoDualInInitial, false, OsiHintDo);
+        root_.initialSolve();
+    }
+
+    OsiClpSolverInterface root_;
+    double timeLimit_;
+    bool solved_ = false;
+    CoinMessageHandler quiet_;
+    std::thread thread_;
+};
+
+// CBC's main loop on the model, as the cbc program runs it with these arguments; the seconds
+// its search took.
+double runCbcMain(CbcModel& model, const std::vector<std::string>& args, bool screen) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CbcSolverUsefulData solverData;
+    solverData.noPrinting_ = !screen;
+    CbcMain0(model, solverData);
+    const auto started = std::chrono::steady_clock::now();
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The facts the status rests on; the root relaxation is solved where they need it.
+CbcEndState endState(const CbcModel& model, const double* best, const CbcColumns& c,
+                     const ParamValues& p, bool timeLimitReached, RootRelaxation& root,
+                     int& rootIterations) {
+    const OsiSolverInterface* solver = model.solver();
+    CbcEndState end;
+    end.modelStatus = model.status();
+    end.secondaryStatus = model.secondaryStatus();
+    end.found = best != nullptr;
+    end.anyInteger = c.anyInteger;
+    end.provenInfeasible = model.isProvenInfeasible();
+    end.continuousUnbounded = model.isContinuousUnbounded();
+    end.iterationLimitSet = p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
+    end.iterationLimitHit =
+        end.iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
+    end.timeLimitReached = timeLimitReached;
+    end.unboundedRay = c.unboundedRay;
+    // CLP calls some unbounded LPs optimal: at a point far out along the ray (|x| near 1e16),
+    // and under a loosened optimality tolerance anywhere.
+    bool farOut = false;
+    if (end.found && !c.anyInteger) {
+        farOut = std::fabs(solver->getObjValue()) >= kFarOut;
+        for (size_t j = 0; j < c.obj.size(); ++j)
+            farOut = farOut || std::fabs(best[j]) >= kFarOut;
+    }
+    const bool looseLp = end.found && !c.anyInteger &&
+                         p.get(CPX_PARAM_EPOPT) > findParam(CPX_PARAM_EPOPT)->defaultValue;
+    if (end.found && (c.anyInteger || farOut || looseLp)) {
+        const OsiClpSolverInterface& r = root.solved();
+        if (c.anyInteger) rootIterations = r.getIterationCount();
+        end.rootUnbounded = r.isProvenDualInfeasible();
+    }
+    // A far-out LP optimum counts only when the relaxation solved again agrees with it.
+    if (farOut && !end.rootUnbounded) {
+        const OsiClpSolverInterface& r = root.solved();
+        const double z = solver->getObjValue();
+        end.rootDisagrees = !r.isProvenOptimal() ||
+                            std::fabs(r.getObjValue() - z) > 1e-6 * std::max(1.0, std::fabs(z));
+    }
+    if (searchStatus(end) == CPXMIP_INFEASIBLE) {
+        const OsiClpSolverInterface& r = root.solved();
+        end.rootUnbounded = r.isProvenDualInfeasible();
+        end.rootInfeasible = r.isProvenPrimalInfeasible();
+    }
+    return end;
+}
+
+}  // namespace
+
+CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& settings,
+                 const CbcListener& listener) {
+    CbcReport report;
+    const CbcColumns columns = columnsForCbc(d);
+    const bool screen = p.get(CPX_PARAM_SCRIND) != 0;
+    const LogLevels levels = logLevels(p);
+
+    // CBC runs at log level 1 at least, so that its preprocessing's notes reach the handler;
+    // the handler shows the user only what the chosen level shows.
+    CbcListener shown = listener;
+    if (!screen) shown.logLine = nullptr;
+    ReportingHandler modelHandler(&report, &shown, levels.cbc);
+    ReportingHandler lpHandler(&report, &shown, levels.lp);
+    modelHandler.setLogLevel(std::max(levels.cbc, 1));
+    lpHandler.setLogLevel(levels.lp);
+
+    OsiClpSolverInterface lp;
+    lp.passInMessageHandler(&lpHandler);
+    const std::vector<std::string> names = loadForCbc(lp, d, columns);
+    RootRelaxation root(lp, p.get(CPX_PARAM_TILIM));
 
     CbcModel model(lp);
     model.passInMessageHandler(&modelHandler);
@@ -242,97 +374,19 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
 
     const std::vector<std::string> args =
         cbcArguments(p, d.objsense, hasRangedOrParallelRows(d), settings);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-
-    // By the primal simplex and without presolve: CLP's dual simplex and its presolve both
-    // call some unbounded relaxations infeasible.
-    bool rootSolved = false;
-    auto solveRoot = [&] {
-        if (rootSolved) return;
-        rootSolved = true;
-        if (p.get(CPX_PARAM_TILIM) < 1e75)
-            root.getModelPtr()->setMaximumSeconds(p.get(CPX_PARAM_TILIM));
-        root.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
-        root.setHintParam(OsiDoDualInInitial, false, OsiHintDo);
-        root.initialSolve();
-    };
-    // With threads to spare the copy is solved beside the search, so that it adds nothing to
-    // the call's time; it logs nowhere, as the handler it shares with CBC's solver is not
-    // for two threads at once.
-    CoinMessageHandler quiet;
-    quiet.setLogLevel(0);
-    std::thread rootThread;
-    if (anyInteger && threadsToRun(p.get(CPX_PARAM_THREADS)) > 1) {
-        root.passInMessageHandler(&quiet);
-        rootThread = std::thread(solveRoot);
-    }
-
-    CbcSolverUsefulData solverData;
-    solverData.noPrinting_ = !screen;
-    CbcMain0(model, solverData);
-    const auto started = std::chrono::steady_clock::now();
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
+    if (columns.anyInteger && threadsToRun(p.get(CPX_PARAM_THREADS)) > 1) root.startBeside();
+    const double seconds = runCbcMain(model, args, screen);
     const bool timeLimitReached =
-        p.get(CPX_PARAM_TILIM) < 1e75 &&
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
-            p.get(CPX_PARAM_TILIM);
-    if (rootThread.joinable()) {
-        rootThread.join();
-        // CLP's limit counts processor time, which CBC's threads spend too: a copy stopped
-        // before a proof is solved on after the search, as without threads.
-        rootSolved = root.isProvenOptimal() || root.isProvenDualInfeasible() ||
-                     root.isProvenPrimalInfeasible();
-    }
+        p.get(CPX_PARAM_TILIM) < 1e75 && seconds >= p.get(CPX_PARAM_TILIM);
+    root.join();
 
     SolveResult& r = report.result;
     const OsiSolverInterface* solver = model.solver();
     const double* best = model.bestSolution();
-    if (!anyInteger && !solver->isProvenOptimal()) best = nullptr;
-    const bool found = best != nullptr;
+    if (!columns.anyInteger && !solver->isProvenOptimal()) best = nullptr;
     int rootIterations = 0;
-    bool rootUnbounded = false;
-    // CLP calls some unbounded LPs optimal: at a point far out along the ray (|x| near 1e16),
-    // and under a loosened optimality tolerance anywhere.
-    bool farOut = false;
-    if (found && !anyInteger) {
-        farOut = std::fabs(solver->getObjValue()) >= kFarOut;
-        for (int j = 0; j < n; ++j) farOut = farOut || std::fabs(best[j]) >= kFarOut;
-    }
-    const bool looseLp = found && !anyInteger &&
-                         p.get(CPX_PARAM_EPOPT) > findParam(CPX_PARAM_EPOPT)->defaultValue;
-    if (found && (anyInteger || farOut || looseLp)) {
-        solveRoot();
-        if (anyInteger) rootIterations = root.getIterationCount();
-        rootUnbounded = root.isProvenDualInfeasible();
-    }
-    // A far-out LP optimum counts only when the relaxation solved again agrees with it.
-    bool rootDisagrees = false;
-    if (farOut && !rootUnbounded) {
-        const double z = solver->getObjValue();
-        rootDisagrees = !root.isProvenOptimal() ||
-                        std::fabs(root.getObjValue() - z) > 1e-6 * std::max(1.0, std::fabs(z));
-    }
-    CbcEndState end;
-    end.modelStatus = model.status();
-    end.secondaryStatus = model.secondaryStatus();
-    end.found = found;
-    end.anyInteger = anyInteger;
-    end.provenInfeasible = model.isProvenInfeasible();
-    end.continuousUnbounded = model.isContinuousUnbounded();
-    end.iterationLimitSet = p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
-    end.iterationLimitHit =
-        end.iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
-    end.timeLimitReached = timeLimitReached;
-    end.unboundedRay = unboundedRay;
-    end.rootUnbounded = rootUnbounded;
-    end.rootDisagrees = rootDisagrees;
-    if (searchStatus(end) == CPXMIP_INFEASIBLE) {
-        solveRoot();
-        end.rootUnbounded = root.isProvenDualInfeasible();
-        end.rootInfeasible = root.isProvenPrimalInfeasible();
-    }
-    const CbcVerdict verdict = cbcVerdict(end);
+    const CbcVerdict verdict =
+        cbcVerdict(endState(model, best, columns, p, timeLimitReached, root, rootIterations));
     r.status = verdict.status;
 
     if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;
@@ -340,8 +394,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     else if (solver->isProvenPrimalInfeasible()) r.substatus = CPX_STAT_INFEASIBLE;
     else if (solver->isIterationLimitReached()) r.substatus = CPX_STAT_ABORT_IT_LIM;
 
-    r.iterations = rootIterations +
-                   (anyInteger ? model.getIterationCount() : solver->getIterationCount());
+    r.iterations = rootIterations + (columns.anyInteger ? model.getIterationCount()
+                                                        : solver->getIterationCount());
     r.nodes = model.getNodeCount();
     r.solutions = model.getSolutionCount();
 
@@ -354,7 +408,7 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     }
     if (!verdict.reportsPoint) return report;
     r.hasSolution = true;
-    r.x.assign(best, best + n);
+    r.x.assign(best, best + d.ncols);
     return report;
 }
 
