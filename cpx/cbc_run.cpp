@@ -230,7 +230,7 @@ std::vector<std::string> loadForCbc(OsiClpSolverInterface& lp, const ModelData& 
 // leaves out its root's iterations, and its verdicts on unboundedness need a second look.
 // (Handed a solved relaxation instead, CBC takes other paths: enigma 0.6 s -> 5 s.)
 class RootRelaxation {
-public:
+  public:
     RootRelaxation(const OsiClpSolverInterface& lp, double timeLimit)
         : root_(lp), timeLimit_(timeLimit) {
         quiet_.setLogLevel(0);
@@ -260,7 +260,7 @@ public:
         return root_;
     }
 
-private:
+  private:
     void solve() {
         if (solved_) return;
         solved_ = true;
@@ -312,8 +312,7 @@ CbcEndState endState(const CbcModel& model, const double* best, const CbcColumns
     bool farOut = false;
     if (end.found && !c.anyInteger) {
         farOut = std::fabs(solver->getObjValue()) >= kFarOut;
-        for (size_t j = 0; j < c.obj.size(); ++j)
-            farOut = farOut || std::fabs(best[j]) >= kFarOut;
+        for (size_t j = 0; j < c.obj.size(); ++j) farOut = farOut || std::fabs(best[j]) >= kFarOut;
     }
     const bool looseLp = end.found && !c.anyInteger &&
                          p.get(CPX_PARAM_EPOPT) > findParam(CPX_PARAM_EPOPT)->defaultValue;
@@ -394,8 +393,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     else if (solver->isProvenPrimalInfeasible()) r.substatus = CPX_STAT_INFEASIBLE;
     else if (solver->isIterationLimitReached()) r.substatus = CPX_STAT_ABORT_IT_LIM;
 
-    r.iterations = rootIterations + (columns.anyInteger ? model.getIterationCount()
-                                                        : solver->getIterationCount());
+    r.iterations = rootIterations +
+                   (columns.anyInteger ? model.getIterationCount() : solver->getIterationCount());
     r.nodes = model.getNodeCount();
     r.solutions = model.getSolutionCount();
 
