@@ -42,6 +42,11 @@ struct CbcListener {
     std::function<bool()> stopRequested;
 };
 
+// CBC's command line for the parameters in force, the model's sense, whether the model has
+// ranged rows or rows equal up to a factor (some cuts are off then) and the steps to run.
+std::vector<std::string> cbcArguments(const ParamValues& params, int objsense,
+                                      bool rangedOrParallelRows, const CbcSettings& settings);
+
 // Runs CBC once. Throws what CBC throws (CoinError, std::bad_alloc).
 CbcReport runCbc(const ModelData& model, const ParamValues& params, const CbcSettings& settings,
                  const CbcListener& listener);

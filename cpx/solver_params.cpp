@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <thread>
+#include <vector>
 
 #include "cpx/cpx_api.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr double kHuge = 1e75;  // the library's "no limit" for double parameters
 constexpr double kIntMax = 2147483647.0;
+constexpr double kNoLimit = 2100000000;
 
 // More threads than processors only cost time; from 100 on CBC reads the value as mode flags
 // plus a count, and several of those modes abort (200, 300, 400, 574, 1000, 2100, 5000).
@@ -39,46 +41,109 @@ double lowerCutoffInForce(double v) {
     return std::min(v, CPX_INFBOUND);
 }
 
+// The options, by parameter. A limit goes to CBC only when set: at our default (no limit)
+// CBC's own no-limit means the same, and an explicit solution limit turns CBC 2.10's search
+// astray (bell5: 1.5 s -> hang).
+using Options = std::vector<CbcOption>;
+CbcOption real(const char* flag, double v) { return {CbcOption::Real, flag, v}; }
+CbcOption whole(const char* flag, double v) { return {CbcOption::Whole, flag, v}; }
+void limit(const char* flag, double v, Options& out) {
+    if (v != kNoLimit) out.push_back(whole(flag, v));
+}
+
+void timeLimit(double v, const CbcContext&, Options& out) {
+    if (v >= kHuge) return;
+    out.push_back({CbcOption::Word, "-timeMode", 0, "elapsed"});
+    out.push_back(real("-seconds", v));
+}
+// 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated.
+void threads(double v, const CbcContext&, Options& out) {
+    const int n = threadsToRun(v);
+    if (n > 1) out.push_back(whole("-threads", 100 + n));
+}
+void relativeGap(double v, const CbcContext&, Options& out) { out.push_back(real("-ratioGap", v)); }
+void absoluteGap(double v, const CbcContext&, Options& out) {
+    out.push_back(real("-allowableGap", v));
+}
+void nodeLimit(double v, const CbcContext&, Options& out) { limit("-maxNodes", v, out); }
+void solutionLimit(double v, const CbcContext&, Options& out) { limit("-maxSolutions", v, out); }
+void iterationLimit(double v, const CbcContext&, Options& out) { limit("-maxIterations", v, out); }
+void integrality(double v, const CbcContext&, Options& out) {
+    out.push_back(real("-integerTolerance", std::max(v, 1e-20)));
+}
+void feasibility(double v, const CbcContext&, Options& out) {
+    out.push_back(real("-primalTolerance", v));
+}
+void optimality(double v, const CbcContext&, Options& out) {
+    out.push_back(real("-dualTolerance", v));
+}
+// CBC minimises: a maximisation's lower cutoff goes in negated.
+void lowerCutoff(double v, const CbcContext& c, Options& out) {
+    if (c.objsense == -1 && -v < kHuge) out.push_back(real("-cutoff", -v));
+}
+void upperCutoff(double v, const CbcContext& c, Options& out) {
+    if (c.objsense == 1 && v < kHuge) out.push_back(real("-cutoff", v));
+}
+void randomSeed(double v, const CbcContext&, Options& out) {
+    if (v <= 0) return;
+    out.push_back(whole("-randomCbcSeed", v));
+    out.push_back(whole("-randomSeed", v));
+}
+// CBC runs at log level 1 at least, so that its preprocessing's notes reach the layer; what
+// the user sees is filtered by the level chosen.
+void display(double, const CbcContext& c, Options& out) {
+    const LogLevels levels = logLevels(c.params);
+    out.push_back(whole("-log", std::max(levels.cbc, 1)));
+    out.push_back(whole("-slog", levels.lp));
+}
+
 const ParamInfo kParams[] = {
     {CPX_PARAM_SCRIND, ParamType::Int, 0, 0, 1, "screen indicator",
-     "log routed to the log function; off: nothing reaches standard output", nullptr},
+     "screen indicator: the solver's log on the console; VERBOSE sets 1", nullptr, nullptr, 0},
     {CPX_PARAM_TILIM, ParamType::Double, kHuge, 0, kHuge, "time limit, seconds",
-     "-seconds (wall clock)", nullptr},
+     "time limit in seconds, wall clock, over both runs of a solve; 1e75: none", nullptr,
+     timeLimit, 9},
     {CPX_PARAM_THREADS, ParamType::Int, 0, 0, kIntMax, "threads",
-     "0: automatic (usable processors, at most 8); -threads 100+N (repeatable) for N > 1",
-     threadsInForce},
-    {CPX_PARAM_EPGAP, ParamType::Double, 1e-4, 0, 1, "relative MIP gap", "-ratioGap", nullptr},
-    {CPX_PARAM_EPAGAP, ParamType::Double, 1e-6, 0, kHuge, "absolute MIP gap", "-allowableGap",
-     nullptr},
-    {CPX_PARAM_NODELIM, ParamType::Int, 2100000000, 0, kIntMax, "node limit",
-     "-maxNodes when set", nullptr},
-    {CPX_PARAM_INTSOLLIM, ParamType::Int, 2100000000, 1, kIntMax, "integer solution limit",
-     "-maxSolutions when set", nullptr},
+     "threads: 0 automatic, the processors this process may use (its affinity mask), at most "
+     "8; N > 1 runs N, at most the usable processors and 99; 1 runs serial",
+     threadsInForce, threads, 12},
+    {CPX_PARAM_EPGAP, ParamType::Double, 1e-4, 0, 1, "relative MIP gap", "relative MIP gap",
+     nullptr, relativeGap, 1},
+    {CPX_PARAM_EPAGAP, ParamType::Double, 1e-6, 0, kHuge, "absolute MIP gap", "absolute MIP gap",
+     nullptr, absoluteGap, 2},
+    {CPX_PARAM_NODELIM, ParamType::Int, kNoLimit, 0, kIntMax, "node limit",
+     "node limit; 2100000000: none", nullptr, nodeLimit, 6},
+    {CPX_PARAM_INTSOLLIM, ParamType::Int, kNoLimit, 1, kIntMax, "integer solution limit",
+     "integer-solution limit; 2100000000: none", nullptr, solutionLimit, 7},
     {CPX_PARAM_EPINT, ParamType::Double, 1e-5, 0, 0.5, "integrality tolerance",
-     "-integerTolerance, at least 1e-20 and at most 1e-4", integralityInForce},
+     "integrality tolerance; runs at most 1e-4", integralityInForce, integrality, 3},
     {CPX_PARAM_EPRHS, ParamType::Double, 1e-6, 1e-9, 1e-1, "feasibility tolerance",
-     "-primalTolerance, at most 1e-5", feasibilityInForce},
+     "feasibility tolerance; runs at most 1e-5", feasibilityInForce, feasibility, 4},
     {CPX_PARAM_EPOPT, ParamType::Double, 1e-6, 1e-9, 1e-1, "optimality tolerance",
-     "-dualTolerance, at most 1e-3", optimalityInForce},
+     "optimality tolerance; runs at most 1e-3", optimalityInForce, optimality, 5},
     {CPX_PARAM_CUTLO, ParamType::Double, -kHuge, -kHuge, kHuge, "lower cutoff",
-     "-cutoff on maximisation; -1e20 and below: none; 1e20 and above: 1e20",
-     lowerCutoffInForce},
+     "lower cutoff, used when maximising; -1e20 and below: none, 1e20 and above run as 1e20",
+     lowerCutoffInForce, lowerCutoff, 10},
     {CPX_PARAM_CUTUP, ParamType::Double, kHuge, -kHuge, kHuge, "upper cutoff",
-     "-cutoff on minimisation; 1e20 and above: none; -1e20 and below: -1e20",
-     upperCutoffInForce},
+     "upper cutoff, used when minimising; 1e20 and above: none, -1e20 and below run as -1e20",
+     upperCutoffInForce, upperCutoff, 10},
     {CPX_PARAM_RANDOMSEED, ParamType::Int, 0, 0, kIntMax, "random seed, 0 the solver's own",
-     "-randomCbcSeed and -randomSeed when above 0", nullptr},
+     "random seed; 0: the solver's own", nullptr, randomSeed, 11},
     {CPX_PARAM_MIPDISPLAY, ParamType::Int, 2, 0, 5, "MIP display level",
-     "-log level 0,1,1,2,3,4 for 0..5 (with the screen indicator on)", nullptr},
+     "MIP display level, with the log on", nullptr, display, 0},
+    // The layer decides CBC's preprocessing and presolve run by run (a second opinion runs
+    // with the preprocessing switched); this sets the first run's.
     {CPX_PARAM_PREIND, ParamType::Int, 1, 0, 1, "presolve on/off",
-     "0: -presolve off -preprocess off", nullptr},
-    {CPX_PARAM_MIPEMPHASIS, ParamType::Int, 0, 0, 4, "MIP emphasis", "stored only", nullptr},
-    {CPX_PARAM_ITLIM, ParamType::Int, 2100000000, 0, kIntMax, "iteration limit",
-     "-maxIterations when set", nullptr},
+     "presolve and preprocessing on/off", nullptr, nullptr, 0},
+    {CPX_PARAM_MIPEMPHASIS, ParamType::Int, 0, 0, 4, "MIP emphasis",
+     "MIP emphasis; accepted and read back, does not change the solve", nullptr, nullptr, 0},
+    {CPX_PARAM_ITLIM, ParamType::Int, kNoLimit, 0, kIntMax, "iteration limit",
+     "simplex iteration limit; 2100000000: none", nullptr, iterationLimit, 8},
     {CPX_PARAM_TRELIM, ParamType::Double, kHuge, 0, kHuge, "tree memory limit, MB",
-     "stored only", nullptr},
-    {CPX_PARAM_WORKMEM, ParamType::Double, 128, 0, kHuge, "working memory, MB", "stored only",
-     nullptr},
+     "tree memory limit, MB; accepted and read back, does not change the solve", nullptr, nullptr,
+     0},
+    {CPX_PARAM_WORKMEM, ParamType::Double, 128, 0, kHuge, "working memory, MB",
+     "working memory, MB; accepted and read back, does not change the solve", nullptr, nullptr, 0},
 };
 
 constexpr size_t kCount = sizeof kParams / sizeof kParams[0];
@@ -119,6 +184,26 @@ int threadsToRun(double setting) {
     return static_cast<int>(setting);
 }
 
+LogLevels logLevels(const ParamValues& params) {
+    if (params.get(CPX_PARAM_SCRIND) == 0) return {0, 0};
+    static const int kLogForDisplay[] = {0, 1, 1, 2, 3, 4};
+    const int display = static_cast<int>(params.get(CPX_PARAM_MIPDISPLAY));
+    return {kLogForDisplay[display], display >= 5 ? 2 : display >= 1 ? 1 : 0};
+}
+
+std::vector<CbcOption> cbcOptions(const ParamValues& params, int objsense) {
+    const CbcContext context{objsense, params};
+    std::vector<const ParamInfo*> rows;
+    for (const ParamInfo& p : kParams)
+        if (p.toCbc) rows.push_back(&p);
+    std::stable_sort(rows.begin(), rows.end(), [](const ParamInfo* a, const ParamInfo* b) {
+        return a->cbcPlace < b->cbcPlace;
+    });
+    std::vector<CbcOption> options;
+    for (const ParamInfo* p : rows) p->toCbc(params.get(p), context, options);
+    return options;
+}
+
 ParamValues::ParamValues() {
     static_assert(kCount <= sizeof values_ / sizeof values_[0], "grow ParamValues");
     for (size_t i = 0; i < kCount; ++i) values_[i] = kParams[i].defaultValue;
@@ -128,6 +213,12 @@ double ParamValues::get(int number) const {
     const ParamInfo* info = findParam(number);
     assert(info);
     return get(info);
+}
+
+void ParamValues::reset(int number) {
+    const ParamInfo* info = findParam(number);
+    assert(info);
+    set(info, info->defaultValue);
 }
 
 }  // namespace cpx

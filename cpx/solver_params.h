@@ -1,12 +1,30 @@
-// The one table of solver parameters: number, type, default, range, and what CBC does with it.
+// The one table of solver parameters: number, type, range, default, what the value runs as,
+// the options it gives CBC, and its line in the user's documentation.
 #ifndef CPX_SOLVER_PARAMS_H
 #define CPX_SOLVER_PARAMS_H
 
 #include <cstddef>
+#include <vector>
 
 namespace cpx {
 
 enum class ParamType { Int, Double };
+
+class ParamValues;
+
+// One option on CBC's command line; its text is made where the command line is built.
+struct CbcOption {
+    enum Kind { Real, Whole, Word } kind;
+    const char* flag;
+    double value = 0;            // Real: shortest text that reads back; Whole: plain digits
+    const char* word = nullptr;  // Word
+};
+
+// What a parameter's options may depend on beyond its own value.
+struct CbcContext {
+    int objsense;  // 1 minimise, -1 maximise
+    const ParamValues& params;
+};
 
 struct ParamInfo {
     int number;
@@ -14,10 +32,15 @@ struct ParamInfo {
     double defaultValue;
     double minValue;
     double maxValue;
-    const char* name;
-    const char* cbcMapping;  // what the value does in CBC; "stored only" when nothing
+    const char* name;  // in refusal texts
+    const char* help;  // its meaning in the documentation's parameter tables
     // The value an accepted one runs as, where CBC cannot take it as given; null: as given.
     double (*inForce)(double value);
+    // Appends the options the value in force gives CBC; null: none (the layer itself acts on
+    // it, or it is stored only).
+    void (*toCbc)(double value, const CbcContext& context, std::vector<CbcOption>& options);
+    // The options' place on the command line, lower first; ties keep the table's order.
+    int cbcPlace;
 };
 
 // Null when the number is not in the table.
@@ -37,6 +60,17 @@ int threadCap();
 constexpr int kAutomaticThreads = 8;
 int threadsToRun(double setting);
 
+// CBC's log level and CLP's for the screen indicator and the display level; 0 with the
+// screen off.
+struct LogLevels {
+    int cbc;
+    int lp;
+};
+LogLevels logLevels(const ParamValues& params);
+
+// The options every parameter gives CBC, in their places on the command line.
+std::vector<CbcOption> cbcOptions(const ParamValues& params, int objsense);
+
 // Current values of every parameter, starting at the defaults.
 class ParamValues {
 public:
@@ -44,8 +78,10 @@ public:
     double get(int number) const;  // number must be in the table
     void set(const ParamInfo* info, double value) { values_[paramIndex(info)] = value; }
     double get(const ParamInfo* info) const { return values_[paramIndex(info)]; }
+    // Back to the table's default.
+    void reset(int number);
 
-private:
+  private:
     double values_[32];
 };
 

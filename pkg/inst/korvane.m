@@ -211,39 +211,51 @@
 ## time in the square of their number.
 ##
 ## @strong{Parameters} (@var{options}; "int" rows go in @code{options.int},
-## "double" rows in @code{options.double}).  These act on the solver:
+## "double" rows in @code{options.double}):
 ##
-## @multitable @columnfractions 0.1 0.12 0.78
-## @headitem number @tab type @tab meaning (default)
-## @item 1035 @tab int @tab screen indicator, 0/1 (0; @var{verbose} sets 1)
-## @item 1039 @tab double @tab time limit in seconds, wall clock (none)
-## @item 1067 @tab int @tab threads: 0 automatic, the processors this process
-## may use (its affinity mask), at most 8; N > 1 runs N, at most the usable
-## processors and 99; 1 runs serial (0)
-## @item 2009 @tab double @tab relative MIP gap (1e-4)
-## @item 2008 @tab double @tab absolute MIP gap (1e-6)
-## @item 2017 @tab int @tab node limit (none: 2100000000)
-## @item 2015 @tab int @tab integer-solution limit (none: 2100000000)
-## @item 2010 @tab double @tab integrality tolerance, 0 to 0.5, runs at most
-## 1e-4 (1e-5)
-## @item 1016 @tab double @tab feasibility tolerance, 1e-9 to 0.1, runs at most
-## 1e-5 (1e-6)
-## @item 1014 @tab double @tab optimality tolerance, 1e-9 to 0.1, runs at most
-## 1e-3 (1e-6)
-## @item 2006 @tab double @tab lower cutoff, used when maximising; -1e20 and
-## below: none, 1e20 and above run as 1e20 (-1e75)
-## @item 2007 @tab double @tab upper cutoff, used when minimising; 1e20 and
-## above: none, -1e20 and below run as -1e20 (1e75)
-## @item 1124 @tab int @tab random seed, 0 = the solver's own (0)
-## @item 2012 @tab int @tab MIP display level 0-5, with the log on (2)
-## @item 1030 @tab int @tab presolve on/off (1)
-## @item 1020 @tab int @tab simplex iteration limit (none: 2100000000)
+## @multitable @columnfractions 0.08 0.09 0.24 0.14 0.45
+## @headitem number @tab type @tab range @tab default @tab meaning
+## @item 1035 @tab int @tab 0 to 1 @tab 0 @tab screen indicator: the solver's
+## log on the console; VERBOSE sets 1
+## @item 1039 @tab double @tab 0 to 1e75 @tab 1e75 @tab time limit in seconds,
+## wall clock, over both runs of a solve; 1e75: none
+## @item 1067 @tab int @tab 0 to 2147483647 @tab 0 @tab threads: 0 automatic,
+## the processors this process may use (its affinity mask), at most 8; N > 1
+## runs N, at most the usable processors and 99; 1 runs serial
+## @item 2009 @tab double @tab 0 to 1 @tab 1e-4 @tab relative MIP gap
+## @item 2008 @tab double @tab 0 to 1e75 @tab 1e-6 @tab absolute MIP gap
+## @item 2017 @tab int @tab 0 to 2147483647 @tab 2100000000 @tab node limit;
+## 2100000000: none
+## @item 2015 @tab int @tab 1 to 2147483647 @tab 2100000000 @tab
+## integer-solution limit; 2100000000: none
+## @item 2010 @tab double @tab 0 to 0.5 @tab 1e-5 @tab integrality tolerance;
+## runs at most 1e-4
+## @item 1016 @tab double @tab 1e-9 to 0.1 @tab 1e-6 @tab feasibility
+## tolerance; runs at most 1e-5
+## @item 1014 @tab double @tab 1e-9 to 0.1 @tab 1e-6 @tab optimality tolerance;
+## runs at most 1e-3
+## @item 2006 @tab double @tab -1e75 to 1e75 @tab -1e75 @tab lower cutoff, used
+## when maximising; -1e20 and below: none, 1e20 and above run as 1e20
+## @item 2007 @tab double @tab -1e75 to 1e75 @tab 1e75 @tab upper cutoff, used
+## when minimising; 1e20 and above: none, -1e20 and below run as -1e20
+## @item 1124 @tab int @tab 0 to 2147483647 @tab 0 @tab random seed; 0: the
+## solver's own
+## @item 2012 @tab int @tab 0 to 5 @tab 2 @tab MIP display level, with the log
+## on
+## @item 1030 @tab int @tab 0 to 1 @tab 1 @tab presolve and preprocessing
+## on/off
+## @item 2058 @tab int @tab 0 to 4 @tab 0 @tab MIP emphasis; accepted and read
+## back, does not change the solve
+## @item 1020 @tab int @tab 0 to 2147483647 @tab 2100000000 @tab simplex
+## iteration limit; 2100000000: none
+## @item 2027 @tab double @tab 0 to 1e75 @tab 1e75 @tab tree memory limit, MB;
+## accepted and read back, does not change the solve
+## @item 1065 @tab double @tab 0 to 1e75 @tab 128 @tab working memory, MB;
+## accepted and read back, does not change the solve
 ## @end multitable
 ##
 ## @noindent
-## 2058 (MIP emphasis, int 0-4), 2027 (tree memory limit, MB) and 1065
-## (working memory, MB) are accepted and read back but do not change the
-## solve.  More than one thread runs CBC's repeatable parallel search: the same
+## More than one thread runs CBC's repeatable parallel search: the same
 ## model, parameters and thread count give the same answer and the same
 ## iteration count on every run.  Past eight threads that search gained
 ## nothing on the MIPLIB models, and a machine is often shared; set 1067 to 1

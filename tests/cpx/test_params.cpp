@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cpx/cpx_api.h"
 #include "cpx/solver_params.h"
@@ -19,91 +21,195 @@ std::string errorText(int code) {
     return buf;
 }
 
-struct Expected {
-    int number;
-    ParamType type;
-    double def;
-    double min;
-    double max;
-    double plain;  // a value inside the range that runs as given
-};
-
-// The documented numbers, types, defaults and ranges.
-const Expected kTable[] = {
-    {1035, ParamType::Int, 0, 0, 1, 1},
-    {1039, ParamType::Double, 1e75, 0, 1e75, 0.25},
-    {1067, ParamType::Int, 0, 0, 2147483647, 1},
-    {2009, ParamType::Double, 1e-4, 0, 1, 0.5},
-    {2008, ParamType::Double, 1e-6, 0, 1e75, 5e74},
-    {2017, ParamType::Int, 2100000000, 0, 2147483647, 1},
-    {2015, ParamType::Int, 2100000000, 1, 2147483647, 2},
-    {2010, ParamType::Double, 1e-5, 0, 0.5, 1e-4},
-    {1016, ParamType::Double, 1e-6, 1e-9, 1e-1, 1e-5},
-    {1014, ParamType::Double, 1e-6, 1e-9, 1e-1, 1e-5},
-    {2006, ParamType::Double, -1e75, -1e75, 1e75, -5e19},
-    {2007, ParamType::Double, 1e75, -1e75, 1e75, 5e19},
-    {1124, ParamType::Int, 0, 0, 2147483647, 1},
-    {2012, ParamType::Int, 2, 0, 5, 1},
-    {1030, ParamType::Int, 1, 0, 1, 0},
-    {2058, ParamType::Int, 0, 0, 4, 1},
-    {1020, ParamType::Int, 2100000000, 0, 2147483647, 1},
-    {2027, ParamType::Double, 1e75, 0, 1e75, 0.25},
-    {1065, ParamType::Double, 128, 0, 1e75, 0.25},
-};
-
-TEST(Params, TableMatchesDocumentedValues) {
-    ASSERT_EQ(cpx::paramCount(), sizeof kTable / sizeof kTable[0]);
-    for (const Expected& e : kTable) {
-        const cpx::ParamInfo* info = cpx::findParam(e.number);
-        ASSERT_NE(info, nullptr) << e.number;
-        EXPECT_EQ(info->type, e.type) << e.number;
-        EXPECT_EQ(info->defaultValue, e.def) << e.number;
-        EXPECT_EQ(info->minValue, e.min) << e.number;
-        EXPECT_EQ(info->maxValue, e.max) << e.number;
+// Through the operations: every parameter of the table reads back its default, takes its
+// range's ends, refuses the values just outside them and keeps its old value then, and is
+// unknown to the other type's operations.
+TEST(Params, DefaultsSetAndReadBackAndRangeErrors) {
+    cpxtest::Session s;
+    for (size_t k = 0; k < cpx::paramCount(); ++k) {
+        const cpx::ParamInfo& p = cpx::paramAt(k);
+        SCOPED_TRACE(p.number);
+        if (p.type == ParamType::Int) {
+            int v = -7;
+            ASSERT_EQ(CPXgetintparam(s.env, p.number, &v), 0);
+            EXPECT_EQ(v, p.defaultValue);
+            for (double end : {p.minValue, p.maxValue}) {
+                ASSERT_EQ(CPXsetintparam(s.env, p.number, static_cast<int>(end)), 0);
+                ASSERT_EQ(CPXgetintparam(s.env, p.number, &v), 0);
+                EXPECT_EQ(v, cpx::valueInForce(&p, end));
+            }
+            EXPECT_EQ(CPXsetintparam(s.env, p.number, static_cast<int>(p.minValue) - 1),
+                      CPXERR_PARAM_TOO_SMALL);
+            if (p.maxValue < 2147483647) {
+                EXPECT_EQ(CPXsetintparam(s.env, p.number, static_cast<int>(p.maxValue) + 1),
+                          CPXERR_PARAM_TOO_BIG);
+            }
+            ASSERT_EQ(CPXgetintparam(s.env, p.number, &v), 0);
+            EXPECT_EQ(v, cpx::valueInForce(&p, p.maxValue))
+                << "a refused value must leave the old one";
+            double d = 0;
+            EXPECT_EQ(CPXsetdblparam(s.env, p.number, p.defaultValue), CPXERR_BAD_PARAM_NUM);
+            EXPECT_EQ(CPXgetdblparam(s.env, p.number, &d), CPXERR_BAD_PARAM_NUM);
+        } else {
+            double v = -7;
+            ASSERT_EQ(CPXgetdblparam(s.env, p.number, &v), 0);
+            EXPECT_EQ(v, p.defaultValue);
+            for (double end : {p.minValue, p.maxValue}) {
+                ASSERT_EQ(CPXsetdblparam(s.env, p.number, end), 0);
+                ASSERT_EQ(CPXgetdblparam(s.env, p.number, &v), 0);
+                EXPECT_EQ(v, cpx::valueInForce(&p, end));
+            }
+            EXPECT_EQ(CPXsetdblparam(s.env, p.number, p.minValue - 1e-10 - std::fabs(p.minValue)),
+                      CPXERR_PARAM_TOO_SMALL);
+            EXPECT_EQ(CPXsetdblparam(s.env, p.number, p.maxValue * 2 + 1), CPXERR_PARAM_TOO_BIG);
+            EXPECT_EQ(CPXsetdblparam(s.env, p.number, NAN), CPXERR_BAD_ARGUMENT);
+            ASSERT_EQ(CPXgetdblparam(s.env, p.number, &v), 0);
+            EXPECT_EQ(v, cpx::valueInForce(&p, p.maxValue))
+                << "a refused value must leave the old one";
+            int i = 0;
+            EXPECT_EQ(CPXsetintparam(s.env, p.number, 0), CPXERR_BAD_PARAM_NUM);
+            EXPECT_EQ(CPXgetintparam(s.env, p.number, &i), CPXERR_BAD_PARAM_NUM);
+        }
     }
 }
 
-TEST(Params, DefaultsSetAndReadBackAndRangeErrors) {
+void collect(void* handle, const char* line) {
+    static_cast<std::vector<std::string>*>(handle)->push_back(line);
+}
+
+// CBC's log of one solve of a small integer program with the screen on, serial unless
+// the settings say otherwise; the first run's command line comes first.
+struct CbcLog {
+    std::string commandLine;  // the options as CBC echoes them, between spaces
+    std::string all;
+};
+
+CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& settings) {
     cpxtest::Session s;
-    for (const Expected& e : kTable) {
-        SCOPED_TRACE(e.number);
-        if (e.type == ParamType::Int) {
-            int v = -7;
-            ASSERT_EQ(CPXgetintparam(s.env, e.number, &v), 0);
-            EXPECT_EQ(v, static_cast<int>(e.def));
-            const int inside = static_cast<int>(e.plain);
-            ASSERT_EQ(CPXsetintparam(s.env, e.number, inside), 0);
-            ASSERT_EQ(CPXgetintparam(s.env, e.number, &v), 0);
-            EXPECT_EQ(v, inside);
-            EXPECT_EQ(CPXsetintparam(s.env, e.number, static_cast<int>(e.min) - 1),
-                      CPXERR_PARAM_TOO_SMALL);
-            if (e.max < 2147483647) {
-                EXPECT_EQ(CPXsetintparam(s.env, e.number, static_cast<int>(e.max) + 1),
-                          CPXERR_PARAM_TOO_BIG);
-            }
-            ASSERT_EQ(CPXgetintparam(s.env, e.number, &v), 0);
-            EXPECT_EQ(v, inside) << "a refused value must leave the old one";
-            // The other type's operations do not know the number.
-            double d = 0;
-            EXPECT_EQ(CPXsetdblparam(s.env, e.number, e.def), CPXERR_BAD_PARAM_NUM);
-            EXPECT_EQ(CPXgetdblparam(s.env, e.number, &d), CPXERR_BAD_PARAM_NUM);
-        } else {
-            double v = -7;
-            ASSERT_EQ(CPXgetdblparam(s.env, e.number, &v), 0);
-            EXPECT_EQ(v, e.def);
-            const double inside = e.plain;
-            ASSERT_EQ(CPXsetdblparam(s.env, e.number, inside), 0);
-            ASSERT_EQ(CPXgetdblparam(s.env, e.number, &v), 0);
-            EXPECT_EQ(v, inside);
-            EXPECT_EQ(CPXsetdblparam(s.env, e.number, e.min - 1e-10 - std::fabs(e.min)),
-                      CPXERR_PARAM_TOO_SMALL);
-            EXPECT_EQ(CPXsetdblparam(s.env, e.number, e.max * 2 + 1), CPXERR_PARAM_TOO_BIG);
-            EXPECT_EQ(CPXsetdblparam(s.env, e.number, NAN), CPXERR_BAD_ARGUMENT);
-            int i = 0;
-            EXPECT_EQ(CPXsetintparam(s.env, e.number, 0), CPXERR_BAD_PARAM_NUM);
-            EXPECT_EQ(CPXgetintparam(s.env, e.number, &i), CPXERR_BAD_PARAM_NUM);
+    std::vector<std::string> lines;
+    EXPECT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+    EXPECT_EQ(CPXsetintparam(s.env, CPX_PARAM_SCRIND, 1), 0);
+    EXPECT_EQ(CPXsetintparam(s.env, CPX_PARAM_THREADS, 1), 0);
+    for (const auto& [number, value] : settings) {
+        const int code = cpx::findParam(number)->type == ParamType::Int
+                             ? CPXsetintparam(s.env, number, static_cast<int>(value))
+                             : CPXsetdblparam(s.env, number, value);
+        EXPECT_EQ(code, 0) << number;
+    }
+    cpxtest::DenseModel m;
+    m.sense = sense;
+    m.c = {5, 4};
+    m.rows = {{6, 4}, {1, 2}};
+    m.rhs = {24, 6};
+    m.ctype = "II";
+    EXPECT_EQ(m.load(s.env, s.lp), 0);
+    EXPECT_EQ(CPXmipopt(s.env, s.lp), 0);
+    CbcLog log;
+    const std::string echo = "command line - ";
+    for (const std::string& line : lines) {
+        log.all += line;
+        if (log.commandLine.empty() && line.compare(0, echo.size(), echo) == 0) {
+            // Without the program's name, which is the layer's client's business.
+            const size_t options = line.find(' ', echo.size());
+            log.commandLine = line.substr(options, line.find(" (default") - options) + " ";
         }
     }
+    return log;
+}
+
+// What each setting makes CBC do: the options it is given and its word that it took them.
+TEST(Params, EachSettingReachesCbc) {
+    const struct {
+        int number;
+        double value;
+        int sense;
+        const char* given;  // in the command line
+        const char* taken;  // CBC's note, or null when CBC's own value is meant
+        const char* absent;
+    } kCases[] = {
+        {CPX_PARAM_EPGAP, 0.5, CPX_MIN, " -ratioGap 0.5 ", "ratioGap was changed from 0 to 0.5",
+         nullptr},
+        {CPX_PARAM_EPAGAP, 2.5, CPX_MIN, " -allowableGap 2.5 ",
+         "allowableGap was changed from 1e-10 to 2.5", nullptr},
+        {CPX_PARAM_EPINT, 0, CPX_MIN, " -integerTolerance 1e-20 ", nullptr, nullptr},
+        {CPX_PARAM_EPINT, 0.3, CPX_MIN, " -integerTolerance 0.0001 ",
+         "integerTolerance was changed from 1e-07 to 0.0001", nullptr},
+        {CPX_PARAM_EPRHS, 1e-7, CPX_MIN, " -primalTolerance 1e-07 ", nullptr, nullptr},
+        {CPX_PARAM_EPRHS, 0.05, CPX_MIN, " -primalTolerance 1e-05 ", nullptr, nullptr},
+        {CPX_PARAM_EPOPT, 1e-4, CPX_MIN, " -dualTolerance 0.0001 ",
+         "dualTolerance was changed from 1e-07 to 0.0001", nullptr},
+        {CPX_PARAM_NODELIM, 5, CPX_MIN, " -maxNodes 5 ",
+         "maxNodes was changed from 2147483647 to 5", nullptr},
+        {CPX_PARAM_INTSOLLIM, 3, CPX_MIN, " -maxSolutions 3 ", nullptr, nullptr},
+        {CPX_PARAM_ITLIM, 500, CPX_MIN, " -maxIterations 500 ", nullptr, nullptr},
+        {CPX_PARAM_TILIM, 25, CPX_MIN, " -timeMode elapsed -seconds 25 ",
+         "seconds was changed from 1e+100 to 25", nullptr},
+        {CPX_PARAM_TILIM, 1e75, CPX_MIN, nullptr, nullptr, " -seconds "},
+        // CBC minimises: the cutoff of the model's sense goes, a maximisation's negated.
+        {CPX_PARAM_CUTUP, 123, CPX_MIN, " -cutoff 123 ", nullptr, nullptr},
+        {CPX_PARAM_CUTUP, 100, CPX_MAX, nullptr, nullptr, " -cutoff "},
+        {CPX_PARAM_CUTLO, -123, CPX_MAX, " -cutoff 123 ", nullptr, nullptr},
+        {CPX_PARAM_CUTLO, -100, CPX_MIN, nullptr, nullptr, " -cutoff "},
+        {CPX_PARAM_CUTUP, 1e20, CPX_MIN, nullptr, nullptr, " -cutoff "},
+        {CPX_PARAM_RANDOMSEED, 7, CPX_MIN, " -randomCbcSeed 7 -randomSeed 7 ",
+         "randomSeed was changed from 1234567 to 7", nullptr},
+        {CPX_PARAM_RANDOMSEED, 0, CPX_MIN, nullptr, nullptr, " -randomSeed "},
+        {CPX_PARAM_THREADS, 1, CPX_MIN, nullptr, nullptr, " -threads "},
+        {CPX_PARAM_MIPDISPLAY, 3, CPX_MIN, " -log 2 -slog 1 ", nullptr, nullptr},
+        {CPX_PARAM_MIPDISPLAY, 4, CPX_MIN, " -log 3 -slog 1 ", nullptr, nullptr},
+        {CPX_PARAM_MIPDISPLAY, 5, CPX_MIN, " -log 4 -slog 2 ", nullptr, nullptr},
+        {CPX_PARAM_PREIND, 0, CPX_MIN, " -presolve off -preprocess off ", nullptr, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.number) + " at " + std::to_string(c.value));
+        const CbcLog log = solveLogged(c.sense, {{c.number, c.value}});
+        ASSERT_FALSE(log.commandLine.empty());
+        if (c.given) {
+            EXPECT_NE(log.commandLine.find(c.given), std::string::npos) << log.commandLine;
+        }
+        if (c.taken) {
+            EXPECT_NE(log.all.find(c.taken), std::string::npos) << c.taken;
+        }
+        if (c.absent) {
+            EXPECT_EQ(log.commandLine.find(c.absent), std::string::npos) << log.commandLine;
+        }
+    }
+    if (cpx::threadCap() >= 2) {
+        EXPECT_NE(solveLogged(CPX_MIN, {{CPX_PARAM_THREADS, 2}}).commandLine.find(" -threads 102 "),
+                  std::string::npos);
+    }
+}
+
+// The options go in one order whatever order they were set in, the log levels first (CBC
+// notes each later option at the level in force); parameters that are stored only leave the
+// command line as it is.
+TEST(Params, CommandLineInCbcsOrder) {
+    const CbcLog log = solveLogged(CPX_MIN, {{CPX_PARAM_RANDOMSEED, 7},
+                                             {CPX_PARAM_CUTUP, 123},
+                                             {CPX_PARAM_TILIM, 25},
+                                             {CPX_PARAM_ITLIM, 500},
+                                             {CPX_PARAM_INTSOLLIM, 3},
+                                             {CPX_PARAM_NODELIM, 5},
+                                             {CPX_PARAM_EPOPT, 1e-4},
+                                             {CPX_PARAM_EPRHS, 1e-7},
+                                             {CPX_PARAM_EPINT, 1e-6},
+                                             {CPX_PARAM_EPAGAP, 2.5},
+                                             {CPX_PARAM_EPGAP, 0.5},
+                                             {CPX_PARAM_MIPDISPLAY, 4}});
+    EXPECT_EQ(log.commandLine,
+              " -log 3 -slog 1 -ratioGap 0.5 -allowableGap 2.5 -integerTolerance 1e-06 "
+              "-primalTolerance 1e-07 -dualTolerance 0.0001 -maxNodes 5 -maxSolutions 3 "
+              "-maxIterations 500 -timeMode elapsed -seconds 25 -cutoff 123 -randomCbcSeed 7 "
+              "-randomSeed 7 -solve -quit ");
+    const std::string plain = solveLogged(CPX_MIN, {}).commandLine;
+    EXPECT_EQ(plain,
+              " -log 1 -slog 1 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance "
+              "1e-05 -primalTolerance 1e-06 -dualTolerance 1e-06 -solve -quit ");
+    EXPECT_EQ(
+        solveLogged(CPX_MIN,
+                    {{CPX_PARAM_MIPEMPHASIS, 3}, {CPX_PARAM_TRELIM, 5}, {CPX_PARAM_WORKMEM, 9}})
+            .commandLine,
+        plain);
 }
 
 // Values CBC cannot take run as the nearest it can, and read back so.
