@@ -191,8 +191,8 @@ std::string aboutFile(std::string message, const CleanCopy& copy, const std::str
 
 }  // namespace
 
-bool readWithCoinMpsIO(const CleanCopy& copy, const std::string& path, int sense,
-                       MpsModel& model, std::string& error) {
+bool readWithCoinMpsIO(const CleanCopy& copy, const std::string& path, int sense, MpsModel& model,
+                       std::string& error) {
     CapturingHandler handler;
     CoinMpsIO io;
     io.passInMessageHandler(&handler);

@@ -13,8 +13,8 @@ namespace mps {
 
 // Reads copy into model. path is the file the copy was made of: messages name it and count
 // lines in it. sense is the file's OBJSENSE. False with a one-line reason in error.
-bool readWithCoinMpsIO(const CleanCopy& copy, const std::string& path, int sense,
-                       MpsModel& model, std::string& error);
+bool readWithCoinMpsIO(const CleanCopy& copy, const std::string& path, int sense, MpsModel& model,
+                       std::string& error);
 
 }  // namespace mps
 

@@ -10,9 +10,7 @@ namespace mps {
 inline std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The start of a message about writing the cleaned copy; the reason follows.
-inline std::string copyWriteFault() {
-    return "cannot write the copy of the model that is read: ";
-}
+inline std::string copyWriteFault() { return "cannot write the copy of the model that is read: "; }
 
 }  // namespace mps
 

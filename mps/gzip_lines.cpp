@@ -154,8 +154,8 @@ std::string interruptedReading(const std::string& path) {
     return quoted(path) + ": reading was interrupted";
 }
 
-bool forEachLine(const std::string& path, std::string& error, const LineVisitor& visit,
-                 bool toEnd, const volatile int* stop) {
+bool forEachLine(const std::string& path, std::string& error, const LineVisitor& visit, bool toEnd,
+                 const volatile int* stop) {
     ByteSource source;
     if (!source.open(path, error)) return false;
     auto stopped = [&] {

@@ -10,7 +10,7 @@ namespace mps {
 namespace {
 
 class Packer {
-public:
+  public:
     void number(double v) { raw(&v, sizeof v); }
     void integer(int64_t v) { raw(&v, sizeof v); }
     void text(const std::string& t) {
@@ -24,13 +24,13 @@ public:
     }
     std::string take() { return std::move(out_); }
 
-private:
+  private:
     void raw(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
     std::string out_;
 };
 
 class Unpacker {
-public:
+  public:
     explicit Unpacker(const std::string& in) : in_(in) {}
     bool number(double& v) { return raw(&v, sizeof v); }
     bool integer(int64_t& v) { return raw(&v, sizeof v); }
@@ -51,7 +51,7 @@ public:
     }
     bool done() const { return pos_ == in_.size(); }
 
-private:
+  private:
     bool raw(void* p, size_t n) {
         if (n > in_.size() - pos_) return false;
         if (n > 0) std::memcpy(p, in_.data() + pos_, n);
@@ -91,10 +91,9 @@ bool unpackReading(const std::string& bytes, bool& ok, MpsModel& m, std::string&
     int64_t flag = 0, sense = 0;
     const bool whole = u.integer(flag) && u.text(error) && u.text(m.name) && u.integer(sense) &&
                        u.integer(m.nrows) && u.integer(m.ncols) && u.list(m.c) &&
-                       u.list(m.colStart) && u.list(m.rowIndex) && u.list(m.value) &&
-                       u.list(m.b) && u.text(m.ctype) && u.list(m.lb) && u.list(m.ub) &&
-                       u.list(m.rangevar) && u.text(m.vartype) && u.number(m.objectiveConstant) &&
-                       u.done();
+                       u.list(m.colStart) && u.list(m.rowIndex) && u.list(m.value) && u.list(m.b) &&
+                       u.text(m.ctype) && u.list(m.lb) && u.list(m.ub) && u.list(m.rangevar) &&
+                       u.text(m.vartype) && u.number(m.objectiveConstant) && u.done();
     ok = flag == 1;
     m.sense = static_cast<int>(sense);
     return whole;

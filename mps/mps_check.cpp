@@ -267,7 +267,8 @@ class FileChecker {
                 if (words[0] == "N") hasObjective_ = true;
                 return true;
             case Section::Bounds:
-                if (!isOneOf(words[0], {"UP", "LO", "FX", "FR", "MI", "PL", "BV", "LI", "UI", "SC"}))
+                if (!isOneOf(words[0],
+                             {"UP", "LO", "FX", "FR", "MI", "PL", "BV", "LI", "UI", "SC"}))
                     return fail(number, "bound type " + quoted(words[0]) +
                                             " is not UP, LO, FX, FR, MI, PL, BV, LI, UI or SC");
                 // CoinMpsIO takes a missing value for 0.

@@ -101,8 +101,8 @@ bool readResolved(const std::string& path, const ReadControl& control, MpsModel&
         return false;
     }
     if (!child.finished) {
-        error = quoted(path) + " could not be read: the MPS reader failed on it (" +
-                child.failure + ")";
+        error = quoted(path) + " could not be read: the MPS reader failed on it (" + child.failure +
+                ")";
         return false;
     }
     bool ok = false;
