@@ -54,6 +54,20 @@ bool resolvePath(const std::string& filename, std::string& path, std::string& er
     return true;
 }
 
+// Called in a catch block: the reason for the exception being handled, about the file called
+// name. Anything that is not a std::exception goes on up.
+std::string reasonForException(const std::string& name) {
+    try {
+        throw;
+    } catch (const CoinError& e) {
+        return quoted(name) + ": " + e.message();
+    } catch (const std::bad_alloc&) {
+        return quoted(name) + ": out of memory";
+    } catch (const std::exception& e) {
+        return quoted(name) + ": " + e.what();
+    }
+}
+
 std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
@@ -84,12 +98,8 @@ bool readResolved(const std::string& path, const ReadControl& control, MpsModel&
             bool ok = false;
             try {
                 ok = readWithCoinMpsIO(copy, path, scan.sense, read, why);
-            } catch (const CoinError& e) {
-                why = quoted(path) + ": " + e.message();
-            } catch (const std::bad_alloc&) {
-                why = quoted(path) + ": out of memory";
-            } catch (const std::exception& e) {
-                why = quoted(path) + ": " + e.what();
+            } catch (...) {
+                why = reasonForException(path);
             }
             return packReading(ok, read, why);
         },
@@ -141,12 +151,8 @@ bool readMpsModel(const std::string& filename, MpsModel& model, std::string& err
     bool ok = false;
     try {
         ok = resolvePath(filename, path, error) && readResolved(path, control, model, error);
-    } catch (const CoinError& e) {
-        error = quoted(filename) + ": " + e.message();
-    } catch (const std::bad_alloc&) {
-        error = quoted(filename) + ": out of memory";
-    } catch (const std::exception& e) {
-        error = quoted(filename) + ": " + e.what();
+    } catch (...) {
+        error = reasonForException(filename);
     }
     if (!ok) {
         model = MpsModel();
