@@ -2,18 +2,19 @@
 // instead of the file.
 //
 // What CoinMpsIO itself does not handle: it ignores OBJSENSE (and fails on the one-line form
-// or on a repeated section), and it skips a quadratic objective or a cone section without a
-// word. The rest is refused here because CoinMpsIO gets it wrong or says it poorly:
-//  - it reads wrong data without a word: a bound without its value (as 0), a number beyond
+// or on a repeated section). The rest is refused here because CoinMpsIO gets it wrong or says
+// it poorly:
+//  - it reads wrong data without a word: a quadratic objective or a cone section (skipped),
+//    SOS sets (which korvane cannot take), a bound without its value (as 0), a number beyond
 //    double precision (as infinite), a file without an objective row (a zero objective), a
-//    file that does not begin with NAME (another format, sized from uninitialised counts: an
-//    empty model);
-//  - it overruns or crashes: a name longer than its field buffer, a line longer than its card
-//    (split into two lines, so the numbers of all later lines are off by one), tabs in a long
+//    line longer than its card (as two lines, the second a line of its own), a file that does
+//    not begin with NAME (as another format, sized from uninitialised counts: an empty model);
+//  - it overruns its buffers or crashes: a name longer than its field buffer, tabs in a long
 //    BOUNDS line, a long last field from column 15;
-//  - it refuses, but with a message about a "bad image" that does not say what is wrong: a
-//    section out of order, repeated, missing, unknown or in lower case, a data line before
-//    ROWS or starting with a tab, an unknown row or bound type, a file without ENDATA.
+//  - it refuses, but with a message about a "bad image" or an unknown name that does not say
+//    what is wrong: a section out of order, repeated, missing, unknown or in lower case, a
+//    data line before ROWS or starting with a tab, an unknown row or bound type, a file
+//    without ENDATA.
 // A missing RHS section, which MPS allows and CoinMpsIO takes for a fault, is added to the
 // copy, and blank lines before NAME, which it refuses, become comments there.
 #ifndef MPS_MPS_CHECK_H
