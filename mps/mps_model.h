@@ -50,9 +50,22 @@ struct MpsModel {
     double objectiveConstant = 0;
 };
 
+struct ReadControl {
+    // Nonzero (the host's Ctrl-C) ends the reading with "reading was interrupted".
+    const volatile int* stop = nullptr;
+    // The reading child is ended after this long; 0 gives defaultTimeLimit for the file.
+    double timeLimitSeconds = 0;
+};
+
+// The reading child's time limit for a cleaned copy of copyBytes bytes: CoinMpsIO reads
+// some 80 MB a second here, and the limit allows a minute plus a second a megabyte, so only
+// a file it cannot finish runs into it.
+double defaultTimeLimit(uint64_t copyBytes);
+
 // Reads filename into model. On failure returns false, leaves model empty and puts a
 // one-line reason in error. Prints nothing.
-bool readMpsModel(const std::string& filename, MpsModel& model, std::string& error);
+bool readMpsModel(const std::string& filename, MpsModel& model, std::string& error,
+                  const ReadControl& control = ReadControl());
 
 // The checks a file passes before CoinMpsIO reads it, and the cleaned copy it reads instead,
 // written to out; in this process. False with a one-line reason when the file is refused.

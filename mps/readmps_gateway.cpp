@@ -5,7 +5,8 @@
 // term, which korvane's arguments cannot carry (the model's objective is f + objconst).
 //
 // Error identifiers: readmps:nargin, readmps:nargout, readmps:fileName (the input is no usable
-// name), readmps:readFailed (the file cannot be read or is refused), readmps:outOfMemory.
+// name), readmps:readFailed (the file cannot be read or is refused), readmps:interrupted
+// (Ctrl-C while the file was read), readmps:outOfMemory.
 #include <cstring>
 #include <exception>
 #include <new>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/host_api.h"
+#include "host/host_interrupt.h"
 #include "mps/mps_model.h"
 
 namespace {
@@ -87,8 +89,10 @@ bool run(int nlhs, mxArray* plhs[], const mxArray* input) {
     if (!fileNameArgument(input, name)) return false;
     mps::MpsModel model;
     std::string error;
-    if (!mps::readMpsModel(name, model, error)) {
-        setError("readmps:readFailed", error);
+    mps::ReadControl control;
+    control.stop = host::interruptFlag();
+    if (!mps::readMpsModel(name, model, error, control)) {
+        setError(*control.stop != 0 ? "readmps:interrupted" : "readmps:readFailed", error);
         return false;
     }
 

@@ -65,6 +65,11 @@
 ## needs its size uncompressed).  The copy has no name in the folder and
 ## goes away with the call, also when Octave is killed during it.
 ##
+## @strong{Time.}  Ctrl-C ends the reading at any point.  A file that the
+## MPS reader cannot finish within a minute plus a second per megabyte of the
+## uncompressed model is refused with "could not be read: the MPS reader did
+## not finish within @var{n} s".
+##
 ## @strong{Errors.}  Every error carries an identifier (@code{err.identifier});
 ## the host shows the text after "readmps: ".
 ##
@@ -75,7 +80,8 @@
 ## @item @code{readmps:fileName} @tab the input is not a non-empty character
 ## row without NUL characters
 ## @item @code{readmps:readFailed} @tab the file cannot be opened or read, is
-## not MPS, or holds what @code{korvane} cannot take
+## not MPS, holds what @code{korvane} cannot take, or cannot be read in time
+## @item @code{readmps:interrupted} @tab Ctrl-C while the file was read
 ## @item @code{readmps:outOfMemory} @tab no memory for the model
 ## @end multitable
 ##

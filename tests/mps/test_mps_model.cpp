@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <OsiClpSolverInterface.hpp>
@@ -691,6 +693,92 @@ TEST(MpsFiles, WhatCoinMpsIoRefusesOrCrashesOnIsRead) {
         EXPECT_FALSE(readMpsModel(dir.write("fault.mps", f.text), m, error));
         EXPECT_NE(error.find(f.line), std::string::npos) << error;
     }
+}
+
+// A reading that is stopped (Ctrl-C) or runs past its time limit ends with its own reason and
+// an empty model, and the next reading of the same file works.
+TEST(MpsLimits, AStoppedOrLateReadingEndsWithItsReason) {
+    ScratchDir dir;
+    const std::string plain = dir.write("rows.mps", kRowsModel);
+    const std::string zipped = dir.writeGzip("rows.mps.gz", kRowsModel);
+    volatile int pressed = 1;
+    mps::ReadControl stopped;
+    stopped.stop = &pressed;
+    mps::ReadControl late;
+    late.timeLimitSeconds = 1e-9;
+    struct Case {
+        const char* what;
+        std::string path;
+        mps::ReadControl control;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"Ctrl-C pending", plain, stopped, "'" + plain + "': reading was interrupted"},
+        {"Ctrl-C pending, gzip", zipped, stopped, "'" + zipped + "': reading was interrupted"},
+        {"a time limit too short for the reading child", plain, late,
+         "'" + plain + "' could not be read: the MPS reader did not finish within 1e-09 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MpsModel m;
+        std::string error;
+        EXPECT_FALSE(readMpsModel(c.path, m, error, c.control));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(m.ncols, 0);
+        EXPECT_TRUE(m.c.empty() && m.colStart.empty());
+        ASSERT_TRUE(readMpsModel(c.path, m, error)) << error;
+        EXPECT_EQ(m.nrows, 10);
+    }
+}
+
+volatile int ctrlC = 0;
+timespec ctrlCAt;
+extern "C" void pressCtrlC(int) {
+    clock_gettime(CLOCK_MONOTONIC, &ctrlCAt);
+    ctrlC = 1;
+}
+
+// Ctrl-C during the reading of a large file ends it within moments, not at the end of the file.
+TEST(MpsLimits, CtrlCEndsALongReadingAtOnce) {
+    std::string text = "NAME          LARGE\nROWS\n N  COST\n";
+    for (int i = 0; i < 100; ++i) text += " L  R" + std::to_string(i) + "\n";
+    text += "COLUMNS\n";
+    char line[64];
+    for (int j = 0; j < 200000; ++j) {
+        std::snprintf(line, sizeof line, "    C%-7d  COST      %12s   R%-7d  %12s\n", j, "1.5",
+                      j % 100, "1");
+        text += line;
+    }
+    text += "RHS\n    RHS       R0                   1\nENDATA\n";
+    ScratchDir dir;
+    const std::string file = dir.write("large.mps", text);
+
+    struct sigaction press {};
+    struct sigaction previous {};
+    press.sa_handler = pressCtrlC;
+    sigaction(SIGALRM, &press, &previous);
+    ctrlC = 0;
+    itimerval timer{};
+    timer.it_value.tv_usec = 50000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    mps::ReadControl control;
+    control.stop = &ctrlC;
+    MpsModel m;
+    std::string error;
+    const bool ok = readMpsModel(file, m, error, control);
+    timespec returned;
+    clock_gettime(CLOCK_MONOTONIC, &returned);
+    sigaction(SIGALRM, &previous, nullptr);
+
+    ASSERT_EQ(ctrlC, 1) << "the reading ended before Ctrl-C; make the file larger";
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "'" + file + "': reading was interrupted");
+    EXPECT_EQ(m.ncols, 0);
+    const double late = static_cast<double>(returned.tv_sec - ctrlCAt.tv_sec) +
+                        static_cast<double>(returned.tv_nsec - ctrlCAt.tv_nsec) * 1e-9;
+    EXPECT_LT(late, 0.5) << "seconds from Ctrl-C to the end of the reading";
+    ASSERT_TRUE(readMpsModel(file, m, error)) << error;
+    EXPECT_EQ(m.ncols, 200000);
 }
 
 // ---- MIPLIB: the arguments, read back as korvane reads them, are the model CBC reads ----

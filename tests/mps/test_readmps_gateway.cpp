@@ -7,6 +7,7 @@
 
 #include "tests/mps/mps_files.h"
 #include "tests/testhost/test_host.h"
+#include "tests/testhost/test_interrupt.h"
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
@@ -110,6 +111,30 @@ TEST(ReadmpsGateway, ReturnsTheNineArgumentsAndTheConstantWithNothingLeftOver) {
         ASSERT_TRUE(bad.ended_by_error);
         ASSERT_TRUE(bad.clean());
     }
+}
+
+// Ctrl-C pending: the call ends with readmps:interrupted and holds nothing; with the flag down
+// the next call reads the file.
+TEST(ReadmpsGateway, CtrlCEndsTheCallAndTheNextCallWorks) {
+    mpstest::ScratchDir dir;
+    const std::string file = dir.write("small.mps", kModel);
+    struct LowerAtEnd {
+        ~LowerAtEnd() { testhost::setInterrupt(false); }
+    } lowerAtEnd;  // a failed assertion must not leave later tests interrupted
+    testhost::setInterrupt(true);
+    testhost::CallResult stopped =
+        testhost::call(mexFunction, 1, testhost::args(testhost::charRow(file)));
+    testhost::setInterrupt(false);
+    ASSERT_TRUE(stopped.ended_by_error);
+    EXPECT_EQ(stopped.error, "'" + file + "': reading was interrupted");
+    EXPECT_EQ(stopped.error_id, "readmps:interrupted");
+    EXPECT_EQ(stopped.arrays_created, 0u);
+    EXPECT_TRUE(stopped.clean());
+
+    testhost::CallResult next =
+        testhost::call(mexFunction, 1, testhost::args(testhost::charRow(file)));
+    ASSERT_FALSE(next.ended_by_error) << next.error;
+    EXPECT_TRUE(next.clean());
 }
 
 }  // namespace
