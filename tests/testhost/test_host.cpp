@@ -50,9 +50,18 @@ struct mxArray_tag {
 namespace testhost {
 namespace {
 
-// Thrown by mexErrMsgTxt; deliberately not a std::exception so that plug-in code catching
-// std::exception cannot swallow the end of the call.
-struct CallEnded {};
+// Thrown by mexErrMsgTxt and mexErrMsgIdAndTxt. Like Octave's own error it is a
+// std::runtime_error whose what() is the message, so a plug-in that catches std::exception
+// swallows it here exactly as it would under Octave; call() then records the swallowed error.
+class CallEnded : public std::runtime_error {
+public:
+    CallEnded(const std::string& text, std::string id)
+        : std::runtime_error(text), id_(std::move(id)) {}
+    const std::string& id() const { return id_; }
+
+private:
+    std::string id_;
+};
 
 struct Block {
     size_t bytes;
@@ -567,9 +576,14 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
 
     h.inCall = true;
     h.current = &result;
+    size_t endingErrors = 0;  // host errors that reached the host and ended the call
     try {
         entry(nlhs, plhs, static_cast<int>(inputs.size()), prhsList);
-    } catch (const CallEnded&) {
+    } catch (const CallEnded& e) {
+        result.ended_by_error = true;
+        result.error = e.what();
+        result.error_id = e.id();
+        endingErrors = 1;
     } catch (const std::exception& e) {
         result.ended_by_error = true;
         result.error = std::string("unexpected C++ exception: ") + e.what();
@@ -579,6 +593,7 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
         result.error = "unexpected C++ exception";
         result.events.push_back({EventKind::Error, result.error, ""});
     }
+    result.swallowed_errors = result.errors_raised - endingErrors;
     h.inCall = false;
     delete[] prhsList;
 
@@ -879,15 +894,17 @@ std::string formatted(const char* format, va_list args) {
     return text;
 }
 
-[[noreturn]] void endCall(std::string text, std::string id) {
+[[noreturn]] void endCall(const std::string& text, const std::string& id) {
     CallResult& r = record();
-    r.ended_by_error = true;
-    r.error = std::move(text);
-    r.error_id = std::move(id);
-    r.events.push_back({EventKind::Error, r.error, r.error_id});
-    if (!host().inCall)
-        std::fprintf(stderr, "testhost: an error outside a call: %s\n", r.error.c_str());
-    throw CallEnded{};
+    ++r.errors_raised;
+    r.events.push_back({EventKind::Error, text, id});
+    if (!host().inCall) {
+        r.ended_by_error = true;
+        r.error = text;
+        r.error_id = id;
+        std::fprintf(stderr, "testhost: an error outside a call: %s\n", text.c_str());
+    }
+    throw CallEnded(text, id);
 }
 
 }  // namespace
@@ -924,7 +941,7 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     va_start(args, format);
     std::string text = testhost::formatted(format, args);
     va_end(args);
-    testhost::endCall(std::move(text), id ? id : "");
+    testhost::endCall(text, id ? id : "");
 }
 
 int mexAtExit(void (*fn)(void)) {

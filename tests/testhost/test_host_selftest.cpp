@@ -32,6 +32,15 @@ void identifiedMessages(int, mxArray*[], int, const mxArray*[]) {
     reachedAfterError = true;
 }
 
+// A gateway fault: a catch of std::exception around code that raises a host error.
+void swallowsHostError(int, mxArray* plhs[], int, const mxArray*[]) {
+    try {
+        mexErrMsgIdAndTxt("probe:lost", "never %s", "seen");
+    } catch (const std::exception&) {
+    }
+    plhs[0] = mxCreateDoubleScalar(1);
+}
+
 void badFrees(int, mxArray*[], int, const mxArray*[]) {
     static double notHostMemory[2];
     void* p = mxCalloc(3, 1);
@@ -125,6 +134,25 @@ TEST(TestHostCall, IdentifiedMessagesKeepTheirIdentifiers) {
     ASSERT_EQ(r.events.size(), 3u);
     EXPECT_EQ(r.events[2].id, "probe:ended");
     EXPECT_EQ(call(errorAfterTaking, 1, std::vector<Array>{}).error_id, "");
+}
+
+// The host error is a std::exception carrying the message, as Octave's is, so that plug-in
+// code which would swallow it under Octave swallows it here too, and the audit shows it.
+TEST(TestHostCall, HostErrorIsAStdExceptionAndASwallowedOneIsCaught) {
+    try {
+        mexErrMsgIdAndTxt("probe:outside", "text %d", 5);
+        ADD_FAILURE() << "the error returned";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "text 5");
+    }
+    CallResult r = call(swallowsHostError, 1, std::vector<Array>{});
+    EXPECT_FALSE(r.ended_by_error);
+    EXPECT_EQ(r.swallowed_errors, 1u);
+    EXPECT_FALSE(r.clean());
+    EXPECT_EQ(values(r.outputs[0].get()), std::vector<double>{1});
+    CallResult ended = call(identifiedMessages, 1, std::vector<Array>{});
+    EXPECT_EQ(ended.swallowed_errors, 0u);
+    EXPECT_TRUE(ended.clean());
 }
 
 TEST(TestHostCall, CountsDoubleAndForeignFrees) {
