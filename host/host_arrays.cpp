@@ -44,6 +44,12 @@ void fail(const char* id, const char* text) {
     std::abort();  // not reached; a host's mex.h need not say that the call never returns
 }
 
+int callHost(const char* name, mxArray** args, int count) {
+    std::vector<OwnedArray> owners;
+    for (int i = 0; i < count; ++i) owners.emplace_back(args[i]);
+    return mexCallMATLAB(0, nullptr, count, args, name);
+}
+
 bool isAbsent(const mxArray* a) { return !a || mxGetM(a) == 0 || mxGetN(a) == 0; }
 
 bool isRealScalar(const mxArray* a) { return isRealNumeric(a) && mxGetNumberOfElements(a) == 1; }

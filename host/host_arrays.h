@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,21 @@ public:
 private:
     void* data_ = nullptr;
 };
+
+// An array the gateway made and keeps: destroyed with its owner, also when an error unwinds.
+struct ArrayDestroyer {
+    void operator()(mxArray* a) const { mxDestroyArray(a); }
+};
+using OwnedArray = std::unique_ptr<mxArray, ArrayDestroyer>;
+
+// Calls the host's function `name` with arguments the gateway made and no outputs; the
+// arguments are destroyed afterwards, also when the function ends the call with an error.
+// Returns what mexCallMATLAB returns.
+int callHost(const char* name, mxArray** args, int count);
+template <int N>
+int callHost(const char* name, mxArray* (&args)[N]) {
+    return callHost(name, args, N);
+}
 
 // A real numeric array: of a numeric class, not complex, at most two dimensions, with data.
 bool isRealNumeric(const mxArray* a);

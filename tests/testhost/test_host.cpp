@@ -944,6 +944,9 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     testhost::endCall(text, id ? id : "");
 }
 
+// The test host has no functions of its own to call: every call fails, as for an unknown name.
+int mexCallMATLAB(int, mxArray*[], int, mxArray*[], const char*) { return 1; }
+
 int mexAtExit(void (*fn)(void)) {
     auto& fns = host().atExit;
     if (fn && std::find(fns.begin(), fns.end(), fn) == fns.end()) fns.push_back(fn);
