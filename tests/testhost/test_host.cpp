@@ -82,6 +82,7 @@ struct HostState {
     std::vector<void (*)(void)> atExit;
     CallResult* current = nullptr;
     CallResult stray;  // records of host use outside any call
+    std::string warningAsError;
 };
 
 HostState& host() {
@@ -657,6 +658,8 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<Array>& inputs) {
     return call(entry, nlhs, raw);
 }
 
+void setWarningAsError(const std::string& id) { host().warningAsError = id; }
+
 void unloadPlugins() {
     HostState& h = host();
     std::vector<void (*)(void)> fns;
@@ -929,6 +932,8 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
     va_start(args, format);
     std::string text = testhost::formatted(format, args);
     va_end(args);
+    const std::string& asError = host().warningAsError;
+    if (id && !asError.empty() && asError == id) testhost::endCall(text, id);
     record().events.push_back({testhost::EventKind::Warning, std::move(text), id ? id : ""});
 }
 

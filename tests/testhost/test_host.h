@@ -135,6 +135,10 @@ std::vector<double> values(const mxArray* a);
 // Runs the functions registered with mexAtExit, as the host does when it unloads a plug-in.
 void unloadPlugins();
 
+// Makes the identified warning an error, as warning('error', id) does in Octave: raising it
+// ends the call with its identifier and text. An empty id lifts it.
+void setWarningAsError(const std::string& id);
+
 }  // namespace testhost
 
 #endif
