@@ -252,36 +252,28 @@ mxArray* outputStruct(const Result& r) {
     return s;
 }
 
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nlhs > 4)
-        fail("intlinprog:nargout",
-             "intlinprog gives at most 4 outputs: x, fval, exitflag, output.");
-    Arguments args;
-    if (nrhs == 1 && mxIsStruct(prhs[0])) {
-        args = fromProblem(prhs[0]);
-    } else if (nrhs >= 4 && nrhs <= 10) {
-        const mxArray** slots[] = {&args.f,   &args.intcon, &args.A,  &args.b,  &args.Aeq,
-                                   &args.beq, &args.lb,     &args.ub, &args.x0, &args.options};
-        for (int i = 0; i < nrhs; ++i) *slots[i] = prhs[i];
-        // The older call intlinprog(f, intcon, A, b, Aeq, beq, lb, ub, options).
-        if (nrhs == 9 && (mxIsStruct(prhs[8]) || isOptionsObject(prhs[8]))) {
-            args.options = prhs[8];
-            args.x0 = nullptr;
-        }
-    } else {
+// The arguments from the list, in MATLAB's order, or from a problem structure.
+Arguments argumentsOf(int nrhs, const mxArray* prhs[]) {
+    if (nrhs == 1 && mxIsStruct(prhs[0])) return fromProblem(prhs[0]);
+    if (nrhs < 4 || nrhs > 10)
         fail("intlinprog:nargin",
              "intlinprog takes a problem structure, or 4 to 10 arguments: "
              "f, intcon, A, b, Aeq, beq, lb, ub, x0, options.");
+    Arguments args;
+    const mxArray** slots[] = {&args.f,   &args.intcon, &args.A,  &args.b,  &args.Aeq,
+                               &args.beq, &args.lb,     &args.ub, &args.x0, &args.options};
+    for (int i = 0; i < nrhs; ++i) *slots[i] = prhs[i];
+    // The older call intlinprog(f, intcon, A, b, Aeq, beq, lb, ub, options).
+    if (nrhs == 9 && (mxIsStruct(prhs[8]) || isOptionsObject(prhs[8]))) {
+        args.options = prhs[8];
+        args.x0 = nullptr;
     }
+    return args;
+}
 
-    Problem p;
-    const size_t n = variableCount(args);
-    if (n > kMaxCount) fail("intlinprog:f", "f has too many entries.");
-    p.n = static_cast<int>(n);
-    p.f = vectorArg(args.f, "f", -1, "");
-    if (p.f.empty()) p.f.assign(n, 0.0);
-
-    const std::vector<double> intcon = vectorArg(args.intcon, "intcon", -1, "", {true, true, true});
+// intcon as 0-based variable numbers, ascending, each once.
+std::vector<int> integerColumns(const mxArray* a, size_t n) {
+    const std::vector<double> intcon = vectorArg(a, "intcon", -1, "", {true, true, true});
     std::vector<bool> isInteger(n, false);
     for (size_t i = 0; i < intcon.size(); ++i) {
         const double c = intcon[i];
@@ -295,8 +287,21 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
         isInteger[static_cast<size_t>(c) - 1] = true;
     }
+    std::vector<int> columns;
     for (size_t j = 0; j < n; ++j)
-        if (isInteger[j]) p.intcon.push_back(static_cast<int>(j));
+        if (isInteger[j]) columns.push_back(static_cast<int>(j));
+    return columns;
+}
+
+// Every argument checked in MATLAB's order; the first fault ends the call.
+Problem readProblem(const Arguments& args) {
+    Problem p;
+    const size_t n = variableCount(args);
+    if (n > kMaxCount) fail("intlinprog:f", "f has too many entries.");
+    p.n = static_cast<int>(n);
+    p.f = vectorArg(args.f, "f", -1, "");
+    if (p.f.empty()) p.f.assign(n, 0.0);
+    p.intcon = integerColumns(args.intcon, n);
 
     p.A = matrixArg(args.A, "A", n);
     p.b = vectorArg(args.b, "b", p.A.rows, "one per row of A", {false, true, true});
@@ -320,6 +325,26 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const OptionError optionError = readOptions(optionValues(args.options), p.options);
     if (!optionError.id.empty()) fail(optionError.id, optionError.message);
+    return p;
+}
+
+void placeOutputs(int nlhs, mxArray* plhs[], const Result& r, int n) {
+    host::OutputList outputs(nlhs, plhs);
+    mxArray* x =
+        outputs.place(0, mxCreateDoubleMatrix(r.hasPoint ? n : 0, r.hasPoint ? 1 : 0, mxREAL));
+    if (r.hasPoint) std::copy(r.x.begin(), r.x.end(), mxGetPr(x));
+    if (nlhs > 1)
+        outputs.place(
+            1, r.hasPoint ? mxCreateDoubleScalar(r.fval) : mxCreateDoubleMatrix(0, 0, mxREAL));
+    if (nlhs > 2) outputs.place(2, mxCreateDoubleScalar(r.exitflag));
+    if (nlhs > 3) outputs.place(3, outputStruct(r));
+}
+
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nlhs > 4)
+        fail("intlinprog:nargout",
+             "intlinprog gives at most 4 outputs: x, fval, exitflag, output.");
+    const Problem p = readProblem(argumentsOf(nrhs, prhs));
 
     HostConsole console;
     Result r;
@@ -329,16 +354,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // The interrupt was answered: the user gets the best point instead of an error.
     if (r.interrupted) host::clearInterrupt();
     showOutcome(r, p.options, console);
-
-    host::OutputList outputs(nlhs, plhs);
-    mxArray* x =
-        outputs.place(0, mxCreateDoubleMatrix(r.hasPoint ? p.n : 0, r.hasPoint ? 1 : 0, mxREAL));
-    if (r.hasPoint) std::copy(r.x.begin(), r.x.end(), mxGetPr(x));
-    if (nlhs > 1)
-        outputs.place(
-            1, r.hasPoint ? mxCreateDoubleScalar(r.fval) : mxCreateDoubleMatrix(0, 0, mxREAL));
-    if (nlhs > 2) outputs.place(2, mxCreateDoubleScalar(r.exitflag));
-    if (nlhs > 3) outputs.place(3, outputStruct(r));
+    placeOutputs(nlhs, plhs, r, p.n);
 }
 
 }  // namespace

@@ -133,10 +133,10 @@ void readParameters(const mxArray* options, const char* name, const char* messag
     values = data + rows;
 }
 
-// Everything one call owns. Members end in reverse order of declaration, so the order below
-// fixes the order in which the host gets its blocks back, the same on every path: the packed
-// matrix (by hand, as it needs the problem and the allocator), the row and column letters,
-// the start columns, the default ranges and bounds, then the copies of the inputs.
+// Everything one call owns. Members end in reverse order of declaration, which hands the host
+// its blocks back in one order on every path, error or not: the packed matrix first (by hand,
+// since it needs the problem and the allocator, which end after it), then the buffers the
+// intake made, then the copies of the inputs.
 struct CallState {
     // Copies of inputs that are not dense doubles.
     HostBlock dblparCopy, intparCopy;
