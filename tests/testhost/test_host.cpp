@@ -185,6 +185,26 @@ bool isLive(const mxArray* a) {
     return host().liveArrays.count(const_cast<mxArray*>(a)) != 0;
 }
 
+// Puts value into slot, an element of holder (a cell or struct), as mxSetCell and mxSetField
+// do. A holder the call did not create (an input) is not the call's to change, and a value
+// already held elsewhere, not the call's own, or holding the holder cannot be taken over:
+// those are counted as faults. Like the real host, the value replaced is not destroyed: it
+// leaks unless the caller still destroys it.
+void placeIn(mxArray* holder, mxArray** slot, mxArray* value) {
+    if (slot && *slot == value) return;
+    const bool inCall = host().inCall;
+    bool valueOk = !value || (isLive(value) && !value->parent && (!inCall || value->byPlugin));
+    for (const mxArray* up = slot ? holder : nullptr; up && valueOk; up = up->parent)
+        if (up == value) valueOk = false;
+    if (!slot || !valueOk || (inCall && !holder->byPlugin)) {
+        ++record().array_faults;
+        return;
+    }
+    if (*slot) (*slot)->parent = nullptr;
+    *slot = value;
+    if (value) value->parent = holder;
+}
+
 // Frees the array and everything it holds.
 void freeTree(mxArray* a, size_t* freedByPlugin) {
     if (!a) return;
@@ -845,26 +865,43 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
 }
 
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
-    using testhost::isLive;
-    const bool inCall = host().inCall;
-    bool cellOk = cell && isLive(cell) && cell->cls == mxCELL_CLASS && index >= 0 &&
-                  static_cast<size_t>(index) < cell->cells.size();
-    if (cellOk && cell->cells[static_cast<size_t>(index)] == value) return;
-    // A cell the call did not create (an input) is not the call's to change, and a value
-    // already held elsewhere, not the call's own, or holding the cell cannot be taken over.
-    bool valueOk = !value || (isLive(value) && !value->parent && (!inCall || value->byPlugin));
-    for (const mxArray* up = cellOk ? cell : nullptr; up && valueOk; up = up->parent)
-        if (up == value) valueOk = false;
-    if (!cellOk || !valueOk || (inCall && !cell->byPlugin)) {
-        ++record().array_faults;
-        return;
-    }
-    // Like the real host, the value it replaces is not destroyed: it leaks unless the caller
-    // still destroys it.
-    mxArray*& slot = cell->cells[static_cast<size_t>(index)];
-    if (slot) slot->parent = nullptr;
-    slot = value;
-    if (value) value->parent = cell;
+    const bool cellOk = cell && testhost::isLive(cell) && cell->cls == mxCELL_CLASS &&
+                        index >= 0 && static_cast<size_t>(index) < cell->cells.size();
+    testhost::placeIn(cell, cellOk ? &cell->cells[static_cast<size_t>(index)] : nullptr, value);
+}
+
+// Structs hold the fields of their element 0 only; element 0 is the only one to set.
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames) {
+    mxArray* a = testhost::newArray(mxSTRUCT_CLASS, {m, n}, false);
+    for (int i = 0; i < nfields; ++i) a->fields.emplace_back(fieldnames[i], nullptr);
+    return a;
+}
+
+void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value) {
+    mxArray** slot = nullptr;
+    if (s && testhost::isLive(s) && s->cls == mxSTRUCT_CLASS && index == 0 && name)
+        for (auto& f : s->fields)
+            if (f.first == name) slot = &f.second;
+    testhost::placeIn(s, slot, value);
+}
+
+int mxGetNumberOfFields(const mxArray* a) {
+    return a->cls == mxSTRUCT_CLASS ? static_cast<int>(a->fields.size()) : 0;
+}
+
+const char* mxGetFieldNameByNumber(const mxArray* a, int n) {
+    if (a->cls != mxSTRUCT_CLASS || n < 0 || static_cast<size_t>(n) >= a->fields.size())
+        return nullptr;
+    return a->fields[static_cast<size_t>(n)].first.c_str();
+}
+
+// The test host has the built-in classes only, no class of objects.
+bool mxIsClass(const mxArray* a, const char* name) {
+    static const char* const names[] = {
+        "unknown", "cell",   "struct", "logical", "char",  "void",   "double", "single", "int8",
+        "uint8",   "int16",  "uint16", "int32",   "uint32", "int64", "uint64", "function_handle"};
+    const size_t cls = static_cast<size_t>(a->cls);
+    return name && cls < sizeof names / sizeof names[0] && std::strcmp(names[cls], name) == 0;
 }
 
 void mxDestroyArray(mxArray* a) {

@@ -190,6 +190,35 @@ void setIntoInputCell(int, mxArray*[], int, const mxArray* prhs[]) {
     mxDestroyArray(v);
 }
 
+// A struct made in the call and handed back with its fields; a field it lacks, a second
+// element or an input struct cannot be set, and the value stays the caller's.
+void structFields(int, mxArray* plhs[], int, const mxArray* prhs[]) {
+    const char* names[] = {"a", "b"};
+    plhs[0] = mxCreateStructMatrix(1, 1, 2, names);
+    mxSetField(plhs[0], 0, "b", mxCreateString("x"));
+    mxArray* v = mxCreateDoubleScalar(1);
+    mxSetField(plhs[0], 0, "c", v);
+    mxSetField(plhs[0], 1, "a", v);
+    mxSetField(const_cast<mxArray*>(prhs[0]), 0, "a", v);
+    mxDestroyArray(v);
+}
+
+TEST(TestHostCall, StructTakesOwnershipOnlyOfWhatItMayHold) {
+    Array in = structure(fields("a", scalar(5)));
+    CallResult r = call(structFields, 1, {in.get()});
+    EXPECT_EQ(r.array_faults, 3u);
+    EXPECT_EQ(r.arrays_leaked, 0u);
+    EXPECT_FALSE(r.inputs_modified);
+    const mxArray* out = r.outputs[0].get();
+    ASSERT_EQ(mxGetNumberOfFields(out), 2);
+    EXPECT_STREQ(mxGetFieldNameByNumber(out, 1), "b");
+    EXPECT_EQ(mxGetFieldNameByNumber(out, 2), nullptr);
+    EXPECT_EQ(mxGetField(out, 0, "a"), nullptr);
+    EXPECT_TRUE(mxIsChar(mxGetField(out, 0, "b")));
+    EXPECT_TRUE(mxIsClass(out, "struct") && mxIsClass(in.get(), "struct"));
+    EXPECT_FALSE(mxIsClass(out, "IntlinprogOptions"));
+}
+
 TEST(TestHostCall, CellTakesOwnershipOnlyOfWhatItMayHold) {
     CallResult r = call(replaceCellItem, 1, std::vector<Array>{});
     EXPECT_EQ(r.arrays_leaked, 1u);
