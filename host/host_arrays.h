@@ -4,8 +4,8 @@
 // The gateways read every numeric input as doubles; only a dense double array is read in
 // place, anything else (single, integer classes, sparse storage) is copied into a buffer of
 // the gateway's own. Own buffers come from the host allocator and are owned by a HostBlock,
-// which releases them once: when the gateway releases them in its chosen order, or when a
-// call-ending error unwinds the gateway (host_api.h says how an error ends a call).
+// which releases them once, when it ends: on return as much as when a call-ending error
+// unwinds the gateway (host_api.h says how an error ends a call).
 #ifndef HOST_HOST_ARRAYS_H
 #define HOST_HOST_ARRAYS_H
 
