@@ -103,12 +103,22 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fiel
 void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);  // takes ownership
 void mxDestroyArray(mxArray* a);
 
-// Console and messages. mexErrMsgTxt and mexErrMsgIdAndTxt end the call: nothing after them
-// runs. The IdAndTxt forms take a printf-style format and give the message an identifier
-// ("korvane:PTYPE"): Octave's err.identifier, and what warning('off', id) silences. Octave
-// puts the plug-in's name and ": " before the text of every error and of an identified
+// Console and messages. The IdAndTxt forms take a printf-style format and give the message an
+// identifier ("korvane:PTYPE"): Octave's err.identifier, and what warning('off', id) silences.
+// Octave puts the plug-in's name and ": " before the text of every error and of an identified
 // warning (not of a mexWarnMsgTxt warning); host::warning (host_warning.h) keeps a warning's
 // text as given.
+//
+// How an error ends the call, which every gateway relies on: mexErrMsgTxt and
+// mexErrMsgIdAndTxt never return; they throw. Octave 7 throws octave::execution_exception, a
+// std::runtime_error whose what() is "name: text", and the plug-in's frames unwind to the host,
+// running their destructors. So
+// - what a gateway holds (host blocks, arrays beyond the output list, heap tables) belongs to
+//   an owner whose destructor lets it go (host::HostBlock, host::OutputList, unique_ptr), never
+//   to code after the error call;
+// - no gateway catches std::exception (or ...) around code that may raise a host error: the
+//   catch would swallow the error and the call would go on as if it had succeeded.
+// The test host throws a std::runtime_error in the same way and reports a swallowed error.
 int mexPrintf(const char* format, ...);
 void mexWarnMsgTxt(const char* text);
 [[noreturn]] void mexErrMsgTxt(const char* text);

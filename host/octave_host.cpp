@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "host/host_api.h"
+#include "host/host_arrays.h"
 #include "host/host_interrupt.h"
 #include "host/host_warning.h"
 
@@ -42,9 +43,9 @@ namespace host {
 
 void warning(const char* id, const char* text) {
     // warning(id, "%s", text): the identifier, and the text untouched by format directives.
+    // A warning the user turned into an error ends the call from inside "warning".
     mxArray* args[3] = {mxCreateString(id), mxCreateString("%s"), mxCreateString(text)};
-    mexCallMATLAB(0, nullptr, 3, args, "warning");
-    for (mxArray* a : args) mxDestroyArray(a);
+    callHost("warning", args);
 }
 
 }  // namespace host

@@ -33,14 +33,12 @@ class HostConsole : public korvane::TextSink {
 
 // Progress shows while the search runs, not when the call returns.
 void flushConsole() {
-    mxArray* out = mxCreateDoubleScalar(1);  // fflush(stdout)
-    mexCallMATLAB(0, nullptr, 1, &out, "fflush");
-    mxDestroyArray(out);
+    mxArray* args[1] = {mxCreateDoubleScalar(1)};  // fflush(stdout)
+    host::callHost("fflush", args);
 }
 
-[[noreturn]] void fail(const std::string& id, const std::string& text) {
-    mexErrMsgIdAndTxt(id.c_str(), "%s", text.c_str());
-}
+using host::fail;
+using host::isRealOrLogical;
 
 std::string format(const char* fmt, double a, double b = 0, double c = 0) {
     char text[200];
@@ -48,37 +46,12 @@ std::string format(const char* fmt, double a, double b = 0, double c = 0) {
     return text;
 }
 
-bool isEmpty(const mxArray* a) { return !a || mxGetM(a) == 0 || mxGetN(a) == 0; }
+bool isEmpty(const mxArray* a) { return host::isAbsent(a); }
 
-// A real numeric or logical array of two dimensions with data.
-bool isReal(const mxArray* a) {
-    if (!a || mxGetNumberOfDimensions(a) > 2 || mxIsComplex(a)) return false;
-    if (mxIsLogical(a)) return mxGetData(a) != nullptr || isEmpty(a);
-    return host::isRealNumeric(a);
-}
-
-// Entries of a real array, column-major, whatever its class and storage.
+// Elements of an array isRealOrLogical accepts, column-major, whatever its class and storage.
 std::vector<double> entries(const mxArray* a) {
-    const size_t m = mxGetM(a), n = mxGetN(a);
-    std::vector<double> out(m * n, 0.0);
-    if (out.empty()) return out;
-    if (mxIsLogical(a)) {
-        const unsigned char* data = static_cast<const unsigned char*>(mxGetData(a));
-        if (mxIsSparse(a)) {
-            const mwIndex* jc = mxGetJc(a);
-            const mwIndex* ir = mxGetIr(a);
-            for (size_t j = 0; j < n; ++j)
-                for (mwIndex k = jc[j]; k < jc[j + 1]; ++k)
-                    out[static_cast<size_t>(ir[k]) + j * m] = data[k] ? 1 : 0;
-        } else {
-            for (size_t i = 0; i < m * n; ++i) out[i] = data[i] ? 1 : 0;
-        }
-        return out;
-    }
-    host::HostBlock copy;
-    const double* values = host::realValues(a, copy);
-    if (!values) fail("intlinprog:outOfMemory", "Out of memory.");
-    std::copy(values, values + m * n, out.begin());
+    std::vector<double> out;
+    if (!host::realEntries(a, out)) fail("intlinprog:outOfMemory", "Out of memory.");
     return out;
 }
 
@@ -98,7 +71,7 @@ std::vector<double> vectorArg(const mxArray* a, const char* name, long count, co
                          "); it is empty.");
         return {};
     }
-    if (!isReal(a) || (mxGetM(a) != 1 && mxGetN(a) != 1))
+    if (!isRealOrLogical(a) || (mxGetM(a) != 1 && mxGetN(a) != 1))
         fail(id, std::string(name) + " must be a real vector.");
     std::vector<double> v = entries(a);
     if (count >= 0 && static_cast<long>(v.size()) != count)
@@ -124,7 +97,7 @@ SparseMatrix matrixArg(const mxArray* a, const char* name, size_t n) {
     out.cols = static_cast<int>(n);
     out.colStart.assign(n + 1, 0);
     if (isEmpty(a)) return out;
-    if (!isReal(a))
+    if (!isRealOrLogical(a))
         fail(id, std::string(name) + " must be a real matrix (dense, sparse or logical).");
     if (mxGetN(a) != n)
         fail(id,
@@ -143,19 +116,24 @@ SparseMatrix matrixArg(const mxArray* a, const char* name, size_t n) {
         out.rowIndex.push_back(static_cast<int>(i));
         out.value.push_back(v);
     };
-    if (mxIsSparse(a) && !mxIsLogical(a)) {
-        const mwIndex* jc = mxGetJc(a);
-        const mwIndex* ir = mxGetIr(a);
-        const double* pr = mxGetPr(a);
-        for (size_t j = 0; j < n; ++j) {
-            for (mwIndex k = jc[j]; k < jc[j + 1]; ++k) add(static_cast<size_t>(ir[k]), j, pr[k]);
-            out.colStart[j + 1] = static_cast<int>(out.rowIndex.size());
-        }
-        return out;
+    // Numeric storage is read as it is held; a logical matrix is read as its 0s and 1s.
+    host::HostBlock copy;
+    std::vector<double> flags;
+    host::RealMatrix stored;
+    if (mxIsLogical(a)) {
+        flags = entries(a);
+        stored.values = flags.data();
+    } else {
+        stored = host::realMatrix(a, copy);
+        if (!stored.values) fail("intlinprog:outOfMemory", "Out of memory.");
     }
-    const std::vector<double> dense = entries(a);
     for (size_t j = 0; j < n; ++j) {
-        for (size_t i = 0; i < m; ++i) add(i, j, dense[i + j * m]);
+        if (stored.sparse()) {
+            for (mwIndex k = stored.colStarts[j]; k < stored.colStarts[j + 1]; ++k)
+                add(static_cast<size_t>(stored.rowIndex[k]), j, stored.values[k]);
+        } else {
+            for (size_t i = 0; i < m; ++i) add(i, j, stored.values[i + j * m]);
+        }
         out.colStart[j + 1] = static_cast<int>(out.rowIndex.size());
     }
     return out;
@@ -171,12 +149,11 @@ std::vector<OptionValue> optionValues(const mxArray* options) {
     std::vector<OptionValue> values;
     if (isOptionsObject(options)) {
         mxArray* in[1] = {const_cast<mxArray*>(options)};
-        mxArray* plain = nullptr;
-        if (mexCallMATLAB(1, &plain, 1, in, "struct") != 0 || plain == nullptr)
-            fail("intlinprog:options", "the options object cannot be read.");
-        values = optionValues(plain);
-        mxDestroyArray(plain);
-        return values;
+        mxArray* out = nullptr;
+        const bool converted = mexCallMATLAB(1, &out, 1, in, "struct") == 0 && out != nullptr;
+        const host::OwnedArray plain(out);
+        if (!converted) fail("intlinprog:options", "the options object cannot be read.");
+        return optionValues(plain.get());
     }
     if (isEmpty(options) && !mxIsStruct(options)) return values;
     if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1)
@@ -190,10 +167,8 @@ std::vector<OptionValue> optionValues(const mxArray* options) {
             v.kind = OptionValue::Empty;
         } else if (host::isCharMatrix(a) && mxGetM(a) == 1) {
             v.kind = OptionValue::Text;
-            std::vector<char> text(mxGetNumberOfElements(a) + 1, '\0');
-            mxGetString(a, text.data(), static_cast<mwSize>(text.size()));
-            v.text = text.data();
-        } else if (isReal(a) && mxGetNumberOfElements(a) == 1) {
+            host::text(a, v.text);
+        } else if (isRealOrLogical(a) && mxGetNumberOfElements(a) == 1) {
             v.kind = OptionValue::Number;
             v.number = entries(a)[0];
         } else {
@@ -277,36 +252,28 @@ mxArray* outputStruct(const Result& r) {
     return s;
 }
 
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nlhs > 4)
-        fail("intlinprog:nargout",
-             "intlinprog gives at most 4 outputs: x, fval, exitflag, output.");
-    Arguments args;
-    if (nrhs == 1 && mxIsStruct(prhs[0])) {
-        args = fromProblem(prhs[0]);
-    } else if (nrhs >= 4 && nrhs <= 10) {
-        const mxArray** slots[] = {&args.f,   &args.intcon, &args.A,  &args.b,  &args.Aeq,
-                                   &args.beq, &args.lb,     &args.ub, &args.x0, &args.options};
-        for (int i = 0; i < nrhs; ++i) *slots[i] = prhs[i];
-        // The older call intlinprog(f, intcon, A, b, Aeq, beq, lb, ub, options).
-        if (nrhs == 9 && (mxIsStruct(prhs[8]) || isOptionsObject(prhs[8]))) {
-            args.options = prhs[8];
-            args.x0 = nullptr;
-        }
-    } else {
+// The arguments from the list, in MATLAB's order, or from a problem structure.
+Arguments argumentsOf(int nrhs, const mxArray* prhs[]) {
+    if (nrhs == 1 && mxIsStruct(prhs[0])) return fromProblem(prhs[0]);
+    if (nrhs < 4 || nrhs > 10)
         fail("intlinprog:nargin",
              "intlinprog takes a problem structure, or 4 to 10 arguments: "
              "f, intcon, A, b, Aeq, beq, lb, ub, x0, options.");
+    Arguments args;
+    const mxArray** slots[] = {&args.f,   &args.intcon, &args.A,  &args.b,  &args.Aeq,
+                               &args.beq, &args.lb,     &args.ub, &args.x0, &args.options};
+    for (int i = 0; i < nrhs; ++i) *slots[i] = prhs[i];
+    // The older call intlinprog(f, intcon, A, b, Aeq, beq, lb, ub, options).
+    if (nrhs == 9 && (mxIsStruct(prhs[8]) || isOptionsObject(prhs[8]))) {
+        args.options = prhs[8];
+        args.x0 = nullptr;
     }
+    return args;
+}
 
-    Problem p;
-    const size_t n = variableCount(args);
-    if (n > kMaxCount) fail("intlinprog:f", "f has too many entries.");
-    p.n = static_cast<int>(n);
-    p.f = vectorArg(args.f, "f", -1, "");
-    if (p.f.empty()) p.f.assign(n, 0.0);
-
-    const std::vector<double> intcon = vectorArg(args.intcon, "intcon", -1, "", {true, true, true});
+// intcon as 0-based variable numbers, ascending, each once.
+std::vector<int> integerColumns(const mxArray* a, size_t n) {
+    const std::vector<double> intcon = vectorArg(a, "intcon", -1, "", {true, true, true});
     std::vector<bool> isInteger(n, false);
     for (size_t i = 0; i < intcon.size(); ++i) {
         const double c = intcon[i];
@@ -320,8 +287,21 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         }
         isInteger[static_cast<size_t>(c) - 1] = true;
     }
+    std::vector<int> columns;
     for (size_t j = 0; j < n; ++j)
-        if (isInteger[j]) p.intcon.push_back(static_cast<int>(j));
+        if (isInteger[j]) columns.push_back(static_cast<int>(j));
+    return columns;
+}
+
+// Every argument checked in MATLAB's order; the first fault ends the call.
+Problem readProblem(const Arguments& args) {
+    Problem p;
+    const size_t n = variableCount(args);
+    if (n > kMaxCount) fail("intlinprog:f", "f has too many entries.");
+    p.n = static_cast<int>(n);
+    p.f = vectorArg(args.f, "f", -1, "");
+    if (p.f.empty()) p.f.assign(n, 0.0);
+    p.intcon = integerColumns(args.intcon, n);
 
     p.A = matrixArg(args.A, "A", n);
     p.b = vectorArg(args.b, "b", p.A.rows, "one per row of A", {false, true, true});
@@ -345,6 +325,26 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const OptionError optionError = readOptions(optionValues(args.options), p.options);
     if (!optionError.id.empty()) fail(optionError.id, optionError.message);
+    return p;
+}
+
+void placeOutputs(int nlhs, mxArray* plhs[], const Result& r, int n) {
+    host::OutputList outputs(nlhs, plhs);
+    mxArray* x =
+        outputs.place(0, mxCreateDoubleMatrix(r.hasPoint ? n : 0, r.hasPoint ? 1 : 0, mxREAL));
+    if (r.hasPoint) std::copy(r.x.begin(), r.x.end(), mxGetPr(x));
+    if (nlhs > 1)
+        outputs.place(
+            1, r.hasPoint ? mxCreateDoubleScalar(r.fval) : mxCreateDoubleMatrix(0, 0, mxREAL));
+    if (nlhs > 2) outputs.place(2, mxCreateDoubleScalar(r.exitflag));
+    if (nlhs > 3) outputs.place(3, outputStruct(r));
+}
+
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nlhs > 4)
+        fail("intlinprog:nargout",
+             "intlinprog gives at most 4 outputs: x, fval, exitflag, output.");
+    const Problem p = readProblem(argumentsOf(nrhs, prhs));
 
     HostConsole console;
     Result r;
@@ -354,16 +354,7 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // The interrupt was answered: the user gets the best point instead of an error.
     if (r.interrupted) host::clearInterrupt();
     showOutcome(r, p.options, console);
-
-    host::OutputList outputs(nlhs, plhs);
-    mxArray* x =
-        outputs.place(0, mxCreateDoubleMatrix(r.hasPoint ? p.n : 0, r.hasPoint ? 1 : 0, mxREAL));
-    if (r.hasPoint) std::copy(r.x.begin(), r.x.end(), mxGetPr(x));
-    if (nlhs > 1)
-        outputs.place(
-            1, r.hasPoint ? mxCreateDoubleScalar(r.fval) : mxCreateDoubleMatrix(0, 0, mxREAL));
-    if (nlhs > 2) outputs.place(2, mxCreateDoubleScalar(r.exitflag));
-    if (nlhs > 3) outputs.place(3, outputStruct(r));
+    placeOutputs(nlhs, plhs, r, p.n);
 }
 
 }  // namespace

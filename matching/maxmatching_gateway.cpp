@@ -27,212 +27,165 @@ using talvisk::ArrayFaultAt;
 using talvisk::MatchingEdges;
 using talvisk::MateTable;
 
+using host::fail;
+
 struct Options {
     bool fast = false;
     bool edge_list = false;
     int64_t vertex_count = -1;  // not given
 };
 
-// A fault found before anything is handed to the host; the entry reports it once everything
-// the run took is released.
-struct Failure {
-    const char* id = nullptr;
-    std::string text;
-};
+const char kNoMemory[] = "Not enough memory for the matching.";
+const char kTooLarge[] = "The graph is too large for the matching's 32-bit vertex numbers.";
+const char kInterrupted[] = "The matching was interrupted.";
 
 // The option word at a, lower-cased, or "" when a is no short char row.
 std::string Word(const mxArray* a) {
-    char text[16] = {};
-    if (a == nullptr || !mxIsChar(a) || mxGetM(a) != 1 || mxGetN(a) >= sizeof text) return "";
-    if (mxGetString(a, text, sizeof text) != 0) return "";
-    for (char* c = text; *c; ++c)
-        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    std::string text;
+    if (a == nullptr || !mxIsChar(a) || mxGetM(a) != 1 || mxGetN(a) >= 16) return "";
+    if (!host::text(a, text)) return "";
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-bool ReadOptions(int nrhs, const mxArray* prhs[], Options* options, Failure* failure) {
+Options ReadOptions(int nrhs, const mxArray* prhs[]) {
+    Options options;
     for (int k = 1; k < nrhs; ++k) {
         const std::string word = Word(prhs[k]);
         if (word == "exact") {
-            options->fast = false;
+            options.fast = false;
         } else if (word == "fast") {
-            options->fast = true;
+            options.fast = true;
         } else if (word == "edges") {
-            options->edge_list = true;
+            options.edge_list = true;
         } else if (word == "n") {
             const mxArray* value = k + 1 < nrhs ? prhs[k + 1] : nullptr;
-            double n = -1;
-            if (value != nullptr && host::isRealNumeric(value) && mxGetNumberOfElements(value) == 1)
-                n = host::realScalar(value);
-            if (!(n >= 0) || std::trunc(n) != n) {
-                *failure = {"maxmatching:n",
-                            "The option 'n' takes a non-negative integer: the vertex count."};
-                return false;
-            }
-            if (n > static_cast<double>(talvisk::kMaxMatchingVertices)) {
-                *failure = {"maxmatching:tooLarge",
-                            "The graph is too large for the matching's 32-bit vertex numbers."};
-                return false;
-            }
-            options->vertex_count = static_cast<int64_t>(n);
+            const double n = host::isRealScalar(value) ? host::realScalar(value) : -1;
+            if (!(n >= 0) || std::trunc(n) != n)
+                fail("maxmatching:n",
+                     "The option 'n' takes a non-negative integer: the vertex count.");
+            if (n > static_cast<double>(talvisk::kMaxMatchingVertices))
+                fail("maxmatching:tooLarge", kTooLarge);
+            options.vertex_count = static_cast<int64_t>(n);
             ++k;
         } else {
-            *failure = {"maxmatching:option",
-                        "Options are 'exact', 'fast', 'edges' and 'n' followed by the vertex "
-                        "count."};
-            return false;
+            fail("maxmatching:option",
+                 "Options are 'exact', 'fast', 'edges' and 'n' followed by the vertex count.");
         }
     }
-    return true;
+    return options;
 }
 
 std::string Position(const ArrayFaultAt& at) {
     return "(" + std::to_string(at.row) + ", " + std::to_string(at.column) + ")";
 }
 
-bool Explain(const ArrayFaultAt& at, int64_t vertex_count, Failure* failure) {
+// Ends the call on a fault of the conversion into edges.
+void Explain(const ArrayFaultAt& at, int64_t vertex_count) {
     char value[32];
     std::snprintf(value, sizeof value, "%.17g", at.value);
     switch (at.fault) {
         case ArrayFault::None:
-            return true;
+            return;
         case ArrayFault::OutOfMemory:
-            *failure = {"maxmatching:outOfMemory", "Not enough memory for the matching."};
-            break;
+            fail("maxmatching:outOfMemory", kNoMemory);
         case ArrayFault::NotSymmetric:
-            *failure = {"maxmatching:notSymmetric", "A must be symmetric: A" + Position(at) +
-                                                        " is nonzero but A(" +
-                                                        std::to_string(at.column) + ", " +
-                                                        std::to_string(at.row) + ") is zero."};
-            break;
+            fail("maxmatching:notSymmetric", "A must be symmetric: A" + Position(at) +
+                                                 " is nonzero but A(" + std::to_string(at.column) +
+                                                 ", " + std::to_string(at.row) + ") is zero.");
         case ArrayFault::NotANumber:
-            *failure = {"maxmatching:NaN", "A" + Position(at) + " is NaN."};
-            break;
+            fail("maxmatching:NaN", "A" + Position(at) + " is NaN.");
         case ArrayFault::BadIndex:
-            *failure = {"maxmatching:index", std::string("Edge list entry ") + Position(at) +
-                                                 " is " + value +
-                                                 "; vertex numbers are positive integers."};
-            break;
+            fail("maxmatching:index", "Edge list entry " + Position(at) + " is " + value +
+                                          "; vertex numbers are positive integers.");
         case ArrayFault::OutOfRange:
-            *failure = {"maxmatching:outOfRange",
-                        std::string("Edge list entry ") + Position(at) + " is " + value +
-                            ", beyond the vertex count n = " + std::to_string(vertex_count) + "."};
-            break;
+            fail("maxmatching:outOfRange", "Edge list entry " + Position(at) + " is " + value +
+                                               ", beyond the vertex count n = " +
+                                               std::to_string(vertex_count) + ".");
         case ArrayFault::TooLarge:
-            *failure = {"maxmatching:tooLarge",
-                        "The graph is too large for the matching's 32-bit vertex numbers."};
-            break;
+            fail("maxmatching:tooLarge", kTooLarge);
         case ArrayFault::Interrupted:
-            *failure = {"maxmatching:interrupted", "The matching was interrupted."};
-            break;
+            fail("maxmatching:interrupted", kInterrupted);
     }
-    return false;
 }
 
-bool ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges, Failure* failure) {
+// A real matrix's elements as dense doubles; a copy the host allocator cannot hold ends the
+// call.
+const double* Values(const mxArray* a, host::HostBlock& copy) {
+    const double* values = host::realValues(a, copy);
+    if (values == nullptr && mxGetM(a) > 0) fail("maxmatching:outOfMemory", kNoMemory);
+    return values;
+}
+
+void ReadInput(const mxArray* a, const Options& options, MatchingEdges* edges) {
     const volatile int* stop = host::interruptFlag();
-    const bool logical = a != nullptr && mxIsLogical(a);
-    if (a == nullptr || (!host::isRealNumeric(a) && !logical) || mxGetNumberOfDimensions(a) > 2 ||
-        mxIsComplex(a)) {
-        *failure = {"maxmatching:A", "A must be a real numeric or logical matrix."};
-        return false;
-    }
+    if (!host::isRealOrLogical(a))
+        fail("maxmatching:A", "A must be a real numeric or logical matrix.");
+    const bool logical = mxIsLogical(a);
     const auto rows = static_cast<int64_t>(mxGetM(a));
     const auto columns = static_cast<int64_t>(mxGetN(a));
-    const bool as_list = options.edge_list || (columns == 2 && rows != 2);
-    if (as_list) {
-        if (logical || columns != 2) {
-            *failure = {"maxmatching:A", "An edge list must be a numeric k-by-2 matrix."};
-            return false;
-        }
-        host::HostBlock copy;
-        const double* list = host::realValues(a, copy);
-        if (list == nullptr && rows > 0) {
-            *failure = {"maxmatching:outOfMemory", "Not enough memory for the matching."};
-            return false;
-        }
-        return Explain(talvisk::EdgesFromList(rows, list, options.vertex_count, edges, stop),
-                       options.vertex_count, failure);
+    const int64_t n = options.vertex_count;
+    host::HostBlock copy;
+    if (options.edge_list || (columns == 2 && rows != 2)) {
+        if (logical || columns != 2)
+            fail("maxmatching:A", "An edge list must be a numeric k-by-2 matrix.");
+        Explain(talvisk::EdgesFromList(rows, Values(a, copy), n, edges, stop), n);
+        return;
     }
-    if (rows != columns) {
-        *failure = {"maxmatching:A", "A must be a square adjacency matrix or a k-by-2 edge list."};
-        return false;
-    }
-    if (options.vertex_count >= 0 && options.vertex_count < rows) {
-        *failure = {"maxmatching:n", "The option 'n' must not be below the order of A."};
-        return false;
-    }
+    if (rows != columns)
+        fail("maxmatching:A", "A must be a square adjacency matrix or a k-by-2 edge list.");
+    if (n >= 0 && n < rows)
+        fail("maxmatching:n", "The option 'n' must not be below the order of A.");
+    const auto* flags = static_cast<const uint8_t*>(mxGetData(a));
     ArrayFaultAt at;
     if (mxIsSparse(a)) {
         const mwIndex* jc = mxGetJc(a);
         const mwIndex* ir = mxGetIr(a);
-        if (logical) {
-            at = talvisk::EdgesFromSparse(rows, jc, ir, static_cast<const uint8_t*>(mxGetData(a)),
-                                          options.vertex_count, edges, stop);
-        } else {
-            at = talvisk::EdgesFromSparse(rows, jc, ir, mxGetPr(a), options.vertex_count, edges,
-                                          stop);
-        }
+        at = logical ? talvisk::EdgesFromSparse(rows, jc, ir, flags, n, edges, stop)
+                     : talvisk::EdgesFromSparse(rows, jc, ir, mxGetPr(a), n, edges, stop);
     } else if (logical) {
-        at = talvisk::EdgesFromDense(rows, static_cast<const uint8_t*>(mxGetData(a)),
-                                     options.vertex_count, edges, stop);
+        at = talvisk::EdgesFromDense(rows, flags, n, edges, stop);
     } else {
-        host::HostBlock copy;
-        const double* values = host::realValues(a, copy);
-        if (values == nullptr && rows > 0) {
-            *failure = {"maxmatching:outOfMemory", "Not enough memory for the matching."};
-            return false;
-        }
-        at = talvisk::EdgesFromDense(rows, values, options.vertex_count, edges, stop);
+        at = talvisk::EdgesFromDense(rows, Values(a, copy), n, edges, stop);
     }
-    return Explain(at, options.vertex_count, failure);
+    Explain(at, n);
 }
 
-MateTable Match(const MatchingEdges& edges, bool fast, Failure* failure) {
-    const Failure interrupted{"maxmatching:interrupted", "The matching was interrupted."};
-    const Failure no_memory{"maxmatching:outOfMemory", "Not enough memory for the matching."};
+MateTable Match(const MatchingEdges& edges, bool fast) {
     if (fast) {
         talvisk::FastMatchingStatus status = talvisk::FastMatchingStatus::Ok;
         MateTable mate = talvisk::FastMaximumMatching(edges, host::interruptFlag(), &status);
-        if (status == talvisk::FastMatchingStatus::Interrupted) *failure = interrupted;
-        if (status == talvisk::FastMatchingStatus::OutOfMemory) *failure = no_memory;
+        if (status == talvisk::FastMatchingStatus::Interrupted)
+            fail("maxmatching:interrupted", kInterrupted);
+        if (status == talvisk::FastMatchingStatus::OutOfMemory)
+            fail("maxmatching:outOfMemory", kNoMemory);
         if (status == talvisk::FastMatchingStatus::BadGraph)
-            *failure = {"maxmatching:failed", "The matching failed on this graph."};
+            fail("maxmatching:failed", "The matching failed on this graph.");
         return mate;
     }
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
     MateTable mate = talvisk::MaxCardinalityMatching(edges, &fault, host::interruptFlag());
     if (!mate) {
-        if (fault == talvisk::MatchingFault::Stopped) {
-            *failure = interrupted;
-        } else if (fault == talvisk::MatchingFault::OutOfMemory) {
-            *failure = no_memory;
-        } else {
-            *failure = {"maxmatching:failed", "The matching failed on this graph."};
-        }
+        if (fault == talvisk::MatchingFault::Stopped) fail("maxmatching:interrupted", kInterrupted);
+        if (fault == talvisk::MatchingFault::OutOfMemory)
+            fail("maxmatching:outOfMemory", kNoMemory);
+        fail("maxmatching:failed", "The matching failed on this graph.");
     }
     return mate;
 }
 
-// Everything the run takes is released when it returns; only the outputs stay with the host.
-bool Run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure* failure) {
-    if (nrhs < 1) {
-        *failure = {"maxmatching:nargin",
-                    "One input needed at least: an adjacency matrix or an edge list."};
-        return false;
-    }
-    if (nlhs > 2) {
-        *failure = {"maxmatching:nargout",
-                    "At most two outputs: the mates and the matching's size."};
-        return false;
-    }
-    Options options;
-    if (!ReadOptions(nrhs, prhs, &options, failure)) return false;
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs < 1)
+        fail("maxmatching:nargin", "One input needed at least: an adjacency matrix or an edge list.");
+    if (nlhs > 2)
+        fail("maxmatching:nargout", "At most two outputs: the mates and the matching's size.");
+    const Options options = ReadOptions(nrhs, prhs);
     MatchingEdges edges;
-    if (!ReadInput(prhs[0], options, &edges, failure)) return false;
+    ReadInput(prhs[0], options, &edges);
     const int32_t n = edges.vertex_count;
-    MateTable mate = Match(edges, options.fast, failure);
-    if (!mate) return false;
+    const MateTable mate = Match(edges, options.fast);
 
     host::OutputList outputs(nlhs, plhs);
     double* out = mxGetPr(outputs.place(0, mxCreateDoubleMatrix(n, 1, mxREAL)));
@@ -242,13 +195,4 @@ bool Run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure* fa
         if (mate[v] != 0) ++matched;
     }
     if (nlhs > 1) outputs.place(1, mxCreateDoubleScalar(static_cast<double>(matched / 2)));
-    return true;
-}
-
-}  // namespace
-
-extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    Failure failure;
-    if (!Run(nlhs, plhs, nrhs, prhs, &failure))
-        mexErrMsgIdAndTxt(failure.id, "%s", failure.text.c_str());
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host_api.h"
+#include "host/host_arrays.h"
 #include "host/host_interrupt.h"
 #include "host/host_warning.h"
 #include "matching/edge_file.h"
@@ -20,11 +21,7 @@ namespace {
 
 const char kTruncated[] = "Not enough space.  String is truncated.";
 
-// The text goes through "%s", so that a '%' in a file name stays as it is.
-[[noreturn]] void Fail(const char* id, const char* text) {
-    mexErrMsgIdAndTxt(id, "%s", text);
-    std::abort();  // not reached; a host's mex.h need not say that the call never returns
-}
+using host::fail;
 void Warn(const char* id, const char* text) { host::warning(id, text); }
 
 // Appends the decimal digits of a non-negative value.
@@ -67,21 +64,18 @@ bool WriteMates(std::FILE* file, const int32_t* mate, int32_t n) {
     return std::fwrite(block, 1, rest, file) == rest && ok;
 }
 
-// Fills out (length elements) with the mates and writes output.txt. False, with *id and *error
-// set, when the graph cannot be read or matched; the host is told only after everything is
-// released.
-bool MatchGraphFile(const char* name, double* out, int32_t length, const char** id,
-                    std::string* error) {
+// Fills out (length elements) with the mates and writes output.txt; a graph that cannot be
+// read or matched ends the call.
+void MatchGraphFile(const char* name, double* out, int32_t length) {
     int32_t n = 0;
+    std::string error;
     // Straight into the matching's edge sequence: the graph store would cost eight times as
     // much memory for the same edges.
     talvisk::MatchingEdges edges;
-    if (!talvisk::ReadMatchingEdges(&n, name, &edges, error, host::interruptFlag())) {
-        while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
-            error->pop_back();
-        if (error->empty()) *error = std::string("ReadGraph: file ") + name + " can't be read";
-        *id = *host::interruptFlag() != 0 ? "talvisk:interrupted" : "talvisk:readFailed";
-        return false;
+    if (!talvisk::ReadMatchingEdges(&n, name, &edges, &error, host::interruptFlag())) {
+        while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+        if (error.empty()) error = std::string("ReadGraph: file ") + name + " can't be read";
+        fail(*host::interruptFlag() != 0 ? "talvisk:interrupted" : "talvisk:readFailed", error);
     }
     n = edges.vertex_count;
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
@@ -91,26 +85,18 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, const char** 
     edges.ends = nullptr;
     edges.count = 0;
     // Ctrl-C ends the call as it does during reading: an error, output.txt untouched.
-    if (fault == talvisk::MatchingFault::Stopped) {
-        *id = "talvisk:interrupted";
-        *error = "The matching was interrupted.";
-        return false;
-    }
+    if (fault == talvisk::MatchingFault::Stopped)
+        fail("talvisk:interrupted", "The matching was interrupted.");
     if (!mate) {
-        *id = fault == talvisk::MatchingFault::OutOfMemory ? "talvisk:outOfMemory"
-                                                           : "talvisk:matchingFailed";
         switch (fault) {
             case talvisk::MatchingFault::OutOfMemory:
-                *error = "Not enough memory for the matching.";
-                break;
+                fail("talvisk:outOfMemory", "Not enough memory for the matching.");
             case talvisk::MatchingFault::BadGraph:
-                *error = "The graph cannot be matched: its lists are inconsistent.";
-                break;
+                fail("talvisk:matchingFailed",
+                     "The graph cannot be matched: its lists are inconsistent.");
             default:
-                *error = "The matching failed on this graph.";
-                break;
+                fail("talvisk:matchingFailed", "The matching failed on this graph.");
         }
-        return false;
     }
 
     const int32_t filled = n < length ? n : length;
@@ -126,12 +112,11 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, const char** 
     if (file == nullptr) {
         Warn("talvisk:outputFile",
              "output.txt can't be opened; the mates are returned but not written.");
-        return true;
+        return;
     }
     const bool written = WriteMates(file, mate.get(), n) && !std::ferror(file);
     if (std::fclose(file) != 0 || !written)
         Warn("talvisk:outputFile", "output.txt could not be written completely.");
-    return true;
 }
 
 }  // namespace
@@ -139,16 +124,14 @@ bool MatchGraphFile(const char* name, double* out, int32_t length, const char** 
 extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     (void)nlhs;
     if (nrhs < 2)
-        Fail("talvisk:nargin", "Two inputs needed: the graph file's name and the length N.");
+        fail("talvisk:nargin", "Two inputs needed: the graph file's name and the length N.");
     const mxArray* length_arg = prhs[1];
-    if (length_arg == nullptr || !mxIsNumeric(length_arg) || mxIsComplex(length_arg) ||
-        mxGetNumberOfElements(length_arg) != 1)
-        Fail("talvisk:N", "N must be a real numeric scalar.");
-    const double requested = mxGetScalar(length_arg);
-    if (!std::isfinite(requested)) Fail("talvisk:N", "N must be finite.");
+    if (!host::isRealScalar(length_arg)) fail("talvisk:N", "N must be a real numeric scalar.");
+    const double requested = host::realScalar(length_arg);
+    if (!std::isfinite(requested)) fail("talvisk:N", "N must be finite.");
     const double truncated = std::trunc(requested);
-    if (truncated < 0) Fail("talvisk:N", "N must not be negative.");
-    if (truncated > INT32_MAX) Fail("talvisk:N", "N is too large.");
+    if (truncated < 0) fail("talvisk:N", "N must not be negative.");
+    if (truncated > INT32_MAX) fail("talvisk:N", "N is too large.");
     const int32_t length = static_cast<int32_t>(truncated);
 
     plhs[0] = mxCreateDoubleMatrix(length, 1, mxREAL);
@@ -156,17 +139,14 @@ extern "C" void _mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
 
     const mxArray* name_arg = prhs[0];
     const size_t size = name_arg == nullptr ? 1 : mxGetM(name_arg) * mxGetN(name_arg) + 1;
-    auto* name = static_cast<char*>(mxCalloc(size, 1));
-    if (name == nullptr) Fail("talvisk:outOfMemory", "Not enough memory for the file name.");
+    host::HostBlock name;
+    if (name.take<char>(size) == nullptr)
+        fail("talvisk:outOfMemory", "Not enough memory for the file name.");
     // An input that cannot be copied leaves the buffer empty, which selects standard input.
-    if (name_arg == nullptr || mxGetString(name_arg, name, static_cast<mwSize>(size)) != 0)
+    if (name_arg == nullptr ||
+        mxGetString(name_arg, name.as<char>(), static_cast<mwSize>(size)) != 0)
         Warn("talvisk:nameTruncated", kTruncated);
-
-    const char* id = "";
-    std::string error;
-    const bool ok = MatchGraphFile(name, out, length, &id, &error);
-    mxFree(name);
-    if (!ok) Fail(id, error.c_str());
+    MatchGraphFile(name.as<char>(), out, length);
 }
 
 #ifdef MATLAB_MEX_FILE

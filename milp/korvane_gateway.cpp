@@ -9,14 +9,14 @@
 // korvane:solverFailed, korvane:noVartype, korvane:noX0, korvane:extraArgs. pkg/inst/korvane.m
 // lists them for the user.
 //
-// Own buffers live in HostBlocks: a successful or solver-failed call releases them all, in a
-// fixed order, before it returns; when an error ends the call, the unwinding releases what was
-// taken so far, so nothing is left for the host to reclaim.
+// Everything a call takes has one owner, CallState, whose end gives it all back: after a solve
+// as much as when an error unwinds the call, so "There were errors." is raised only once the
+// state is gone and nothing is left for the host to reclaim.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "host/host_api.h"
 #include "host/host_arrays.h"
@@ -47,11 +47,7 @@ public:
     void release(void* block) override { mxFree(block); }
 };
 
-// The text goes through "%s", so that it reaches the user exactly as written here.
-[[noreturn]] void fail(const char* id, const char* text) {
-    mexErrMsgIdAndTxt(id, "%s", text);
-    std::abort();  // not reached; a host's mex.h need not say that the call never returns
-}
+using host::fail;
 
 // The messages that carry counts; every count is within 32 bits by the time they are raised.
 [[noreturn]] void fail(const char* id, const char* format, size_t first, size_t second = 0) {
@@ -102,15 +98,9 @@ const char* packStatusId(PackStatus status) {
     return status == PackStatus::NoMemory ? "korvane:outOfMemory" : "korvane:A";
 }
 
-bool isRealScalar(const mxArray* a) {
-    return host::isRealNumeric(a) && mxGetM(a) == 1 && mxGetN(a) == 1;
-}
-bool isRealColumn(const mxArray* a, size_t rows) {
-    return host::isRealNumeric(a) && mxGetM(a) == rows && mxGetN(a) == 1;
-}
-bool isCharColumn(const mxArray* a, size_t rows) {
-    return host::isCharMatrix(a) && mxGetM(a) == rows && mxGetN(a) == 1;
-}
+using host::isCharColumn;
+using host::isRealColumn;
+using host::isRealScalar;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -143,68 +133,66 @@ void readParameters(const mxArray* options, const char* name, const char* messag
     values = data + rows;
 }
 
-// Everything one call owns. Declared in one place so that unwinding releases it all.
+// Everything one call owns. Members end in reverse order of declaration, which hands the host
+// its blocks back in one order on every path, error or not: the packed matrix first (by hand,
+// since it needs the problem and the allocator, which end after it), then the buffers the
+// intake made, then the copies of the inputs.
 struct CallState {
-    MilpProblem p;
-    // Buffers the intake makes.
-    HostBlock rowsense, coltype, startind;
-    HostBlock rngvalDefault, lbDefault, ubDefault;
     // Copies of inputs that are not dense doubles.
-    HostBlock costCopy, matrixCopy, rhsCopy, lbCopy, ubCopy, rngvalCopy, startvalCopy;
-    HostBlock intparCopy, dblparCopy;
+    HostBlock dblparCopy, intparCopy;
+    HostBlock startvalCopy, rngvalCopy, ubCopy, lbCopy, rhsCopy, matrixCopy, costCopy;
+    // Buffers the intake makes.
+    HostBlock ubDefault, lbDefault, rngvalDefault;
+    HostBlock startind, coltype, rowsense;
+    MilpProblem p;
     PackedBuffers matrix;
     HostAllocator alloc;
 
     ~CallState() { releaseConstraintMatrix(p, matrix, alloc); }
-
-    // The release order korvane keeps (matrix, row and column letters, start columns, default
-    // bounds and ranges), then the input copies.
-    void release() {
-        releaseConstraintMatrix(p, matrix, alloc);
-        rowsense.release();
-        coltype.release();
-        startind.release();
-        rngvalDefault.release();
-        lbDefault.release();
-        ubDefault.release();
-        for (HostBlock* copy : {&costCopy, &matrixCopy, &rhsCopy, &lbCopy, &ubCopy, &rngvalCopy,
-                                &startvalCopy, &intparCopy, &dblparCopy})
-            copy->release();
-    }
 };
 
-void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nrhs < 4) fail("korvane:nargin", "at least 4 input arguments required");
-    if (nlhs > 5) fail("korvane:nargout", "Too many output arguments.");
+// The inputs of a call: input i (1-based) counts as absent when not given or empty.
+struct Inputs {
+    int count;
+    const mxArray** list;
+    const mxArray* operator()(int i) const { return count >= i ? list[i - 1] : nullptr; }
+    bool present(int i) const { return !host::isAbsent((*this)(i)); }
+};
 
-    auto given = [&](int i) { return nrhs >= i ? prhs[i - 1] : nullptr; };
-    auto present = [&](int i) {
-        const mxArray* a = given(i);
-        return a && mxGetM(a) != 0 && mxGetN(a) != 0;
-    };
+// A real column input of `rows` entries, NaN refused: B, LB, UB, RANGEVAR and X0.
+const double* readColumn(const mxArray* a, const char* name, size_t rows, HostBlock& copy) {
+    const std::string id = std::string("korvane:") + name;
+    if (!isRealColumn(a, rows)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s must be a real valued %d by 1 column vector.", name,
+                      static_cast<int>(rows));
+        fail(id.c_str(), text);
+    }
+    const double* values = host::realValues(a, copy);
+    checkEntries(id.c_str(), name, values, rows, false);
+    return values;
+}
 
-    CallState s;
-    MilpProblem& p = s.p;
-    HostConsole console;
-
-    const mxArray* ptype = prhs[0];
+void readSense(const mxArray* ptype, MilpProblem& p) {
     if (!isRealScalar(ptype)) fail("korvane:PTYPE", "PTYPE must be either 1 or -1.");
     const double senseValue = host::realScalar(ptype);
     if (!sameBits(senseValue, 1.0) && !sameBits(senseValue, -1.0))
         fail("korvane:PTYPE", "PTYPE must be either 1 or -1.");
     p.sense = static_cast<int32_t>(senseValue);
+}
 
-    const mxArray* c = prhs[1];
+void readCost(const mxArray* c, CallState& s) {
     if (!host::isRealNumeric(c) || mxGetM(c) < 1 || mxGetN(c) != 1)
         fail("korvane:C", "C must be a real valued column vector.");
     if (mxGetM(c) > kMaxCount) fail("korvane:C", "C has more than 2147483647 rows.");
-    const size_t n = mxGetM(c);
-    p.ncols = static_cast<int32_t>(n);
-    p.cost = host::realValues(c, s.costCopy);
-    checkEntries("korvane:C", "C", p.cost, n, true);
+    s.p.ncols = static_cast<int32_t>(mxGetM(c));
+    s.p.cost = host::realValues(c, s.costCopy);
+    checkEntries("korvane:C", "C", s.p.cost, mxGetM(c), true);
+}
 
-    const mxArray* a = prhs[2];
-    if (!a || mxGetM(a) == 0 || mxGetN(a) == 0) {
+MatrixView readMatrix(const mxArray* a, CallState& s, TextSink& console) {
+    const size_t n = static_cast<size_t>(s.p.ncols);
+    if (host::isAbsent(a)) {
         console.write("\n Note: If you are trying to solve an unconstrained problem one remedy is");
         console.write("\n to artificially introduce some BIG constraints that will never be active.");
         fail("korvane:A", "\n\n CPLEX requires non-empty constraints!");
@@ -212,123 +200,97 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (mxGetM(a) > kMaxCount) fail("korvane:A", "A has more than 2147483647 rows.");
     if (!host::isRealNumeric(a) || mxGetN(a) != n)
         fail("korvane:A", "A must be a real valued %d by %d matrix.", mxGetM(a), n);
-    const size_t m = mxGetM(a);
-    p.nrows = static_cast<int32_t>(m);
-    MatrixView matrix;
-    if (mxIsSparse(a)) {
-        matrix = MatrixView{static_cast<int64_t>(m), static_cast<int64_t>(n), mxGetPr(a),
-                            mxGetJc(a), mxGetIr(a)};
+    s.p.nrows = static_cast<int32_t>(mxGetM(a));
+    const host::RealMatrix stored = host::realMatrix(a, s.matrixCopy);
+    const MatrixView matrix{static_cast<int64_t>(stored.rows), static_cast<int64_t>(stored.cols),
+                            stored.values, stored.colStarts, stored.rowIndex};
+    if (matrix.sparse()) {
         const PackStatus status = checkMatrix(matrix);
         if (status != PackStatus::Ok) fail(packStatusId(status), packStatusMessage(status));
-    } else {
-        matrix = MatrixView::dense(static_cast<int64_t>(m), static_cast<int64_t>(n),
-                                   host::realValues(a, s.matrixCopy));
     }
     checkMatrixEntries(matrix);
+    return matrix;
+}
 
-    const mxArray* b = prhs[3];
-    if (!isRealColumn(b, m)) fail("korvane:B", "B must be a real valued %d by 1 column vector.", m);
-    p.rhs = host::realValues(b, s.rhsCopy);
-    checkEntries("korvane:B", "B", p.rhs, m, false);
+// X0I: the 1-based columns that get a start value, stored 0-based.
+void readStartColumns(const mxArray* x0i, CallState& s) {
+    const size_t n = static_cast<size_t>(s.p.ncols);
+    if (!host::isRealNumeric(x0i) || mxGetM(x0i) > n || mxGetN(x0i) != 1)
+        fail("korvane:X0I", "X0I must be a real valued column vector.");
+    const size_t k = mxGetM(x0i);
+    HostBlock x0iCopy;
+    const double* columns = host::realValues(x0i, x0iCopy);
+    int32_t* startind = s.startind.take<int32_t>(k);
+    s.p.nstart = static_cast<int32_t>(k);
+    s.p.startind = startind;
+    for (size_t i = 0; i < k; ++i) {
+        const double column = std::trunc(columns[i]);  // NaN stays NaN and fails below
+        if (!(column >= 1.0 && column <= static_cast<double>(n)))
+            fail("korvane:X0I", "X0I contains an index out of bounds.");
+        startind[i] = static_cast<int32_t>(column) - 1;
+    }
+}
 
+int32_t readFlag(const mxArray* a, const char* id, const char* message) {
+    if (!isRealScalar(a)) fail(id, message);
+    return orderedNonzero(host::realScalar(a)) ? 1 : 0;
+}
+
+// Inputs 5 to 14, each tested only when present, in argument order.
+void readOptional(const Inputs& in, CallState& s) {
+    MilpProblem& p = s.p;
+    const size_t m = static_cast<size_t>(p.nrows), n = static_cast<size_t>(p.ncols);
     bool rangedRow = false;
-    if (present(5)) {
-        if (!isCharColumn(given(5), m))
+    if (in.present(5)) {
+        if (!isCharColumn(in(5), m))
             fail("korvane:CTYPE", "CTYPE must be a char valued %d by 1 column vector.", m);
-        rangedRow = copyLetters(given(5), m, s.rowsense, "korvane:CTYPE", "ELGR",
+        rangedRow = copyLetters(in(5), m, s.rowsense, "korvane:CTYPE", "ELGR",
                                 "CTYPE must contain only E,L,G,R", 'R');
         p.rowsense = s.rowsense.as<char>();
     }
-
-    if (present(6)) {
-        if (!isRealColumn(given(6), n))
-            fail("korvane:LB", "LB must be a real valued %d by 1 column vector.", n);
-        p.lb = host::realValues(given(6), s.lbCopy);
-        checkEntries("korvane:LB", "LB", p.lb, n, false);
-    }
-    if (present(7)) {
-        if (!isRealColumn(given(7), n))
-            fail("korvane:UB", "UB must be a real valued %d by 1 column vector.", n);
-        p.ub = host::realValues(given(7), s.ubCopy);
-        checkEntries("korvane:UB", "UB", p.ub, n, false);
-    }
-
-    if (present(8)) {
-        if (!isRealColumn(given(8), m))
-            fail("korvane:RANGEVAR", "RANGEVAR must be a real valued %d by 1 column vector.", m);
-        p.rngval = host::realValues(given(8), s.rngvalCopy);
-        checkEntries("korvane:RANGEVAR", "RANGEVAR", p.rngval, m, false);
+    if (in.present(6)) p.lb = readColumn(in(6), "LB", n, s.lbCopy);
+    if (in.present(7)) p.ub = readColumn(in(7), "UB", n, s.ubCopy);
+    if (in.present(8)) {
+        p.rngval = readColumn(in(8), "RANGEVAR", m, s.rngvalCopy);
     } else if (rangedRow) {
         fail("korvane:RANGEVAR",
              "At least one constraint is of the range type\n you must specify RANGEVAR.");
     }
-
-    if (present(9)) {
-        if (!isCharColumn(given(9), n))
+    if (in.present(9)) {
+        if (!isCharColumn(in(9), n))
             fail("korvane:VARTYPE", "VARTYPE must be a char valued %d by 1 column vector.", n);
-        copyLetters(given(9), n, s.coltype, "korvane:VARTYPE", "CBI",
+        copyLetters(in(9), n, s.coltype, "korvane:VARTYPE", "CBI",
                     "VARTYPE must contain only C,B,I", '\0');
         p.coltype = s.coltype.as<char>();
     } else {
         warn("korvane:noVartype", "Omitting VARTYPE you are assuming all variables are continuous");
     }
-
-    if (present(10)) {
-        const mxArray* x0i = given(10);
-        if (!host::isRealNumeric(x0i) || mxGetM(x0i) > n || mxGetN(x0i) != 1)
-            fail("korvane:X0I", "X0I must be a real valued column vector.");
-        const size_t k = mxGetM(x0i);
-        HostBlock x0iCopy;
-        const double* columns = host::realValues(x0i, x0iCopy);
-        int32_t* startind = s.startind.take<int32_t>(k);
-        p.nstart = static_cast<int32_t>(k);
-        p.startind = startind;
-        for (size_t i = 0; i < k; ++i) {
-            const double column = std::trunc(columns[i]);  // NaN stays NaN and fails below
-            if (!(column >= 1.0 && column <= static_cast<double>(n)))
-                fail("korvane:X0I", "X0I contains an index out of bounds.");
-            startind[i] = static_cast<int32_t>(column) - 1;
-        }
-    }
-
+    if (in.present(10)) readStartColumns(in(10), s);
     const size_t k = static_cast<size_t>(p.nstart);
-    if (present(11)) {
-        if (!isRealColumn(given(11), k))
-            fail("korvane:X0", "X0 must be a real valued %d by 1 column vector.", k);
-        p.startval = host::realValues(given(11), s.startvalCopy);
-        checkEntries("korvane:X0", "X0", p.startval, k, false);
+    if (in.present(11)) {
+        p.startval = readColumn(in(11), "X0", k, s.startvalCopy);
     } else if (k != 0) {
         warn("korvane:noX0", "X0I were specified but X0 is not specified.");
     }
-
-    if (present(12)) {
-        if (!isRealScalar(given(12)))
-            fail("korvane:VERBOSE", "VERBOSE must be a real valued scalar.");
-        p.verbose = orderedNonzero(host::realScalar(given(12))) ? 1 : 0;
-    }
-    if (present(13)) {
-        if (!isRealScalar(given(13))) fail("korvane:SAVE", "SAVE must be a real valued scalar.");
-        p.save = orderedNonzero(host::realScalar(given(13))) ? 1 : 0;
-    }
+    if (in.present(12))
+        p.verbose = readFlag(in(12), "korvane:VERBOSE", "VERBOSE must be a real valued scalar.");
+    if (in.present(13))
+        p.save = readFlag(in(13), "korvane:SAVE", "SAVE must be a real valued scalar.");
 
     // An empty struct array has no element 0 to read fields from.
-    const mxArray* options = given(14);
+    const mxArray* options = in(14);
     if (options && mxIsStruct(options) && mxGetNumberOfElements(options) > 0) {
         readParameters(options, "int", "OPTIONS.int must be a matrix of size nintpar x 2.",
                        s.intparCopy, p.nintpar, p.intpar_id, p.intpar_val);
         readParameters(options, "double", "OPTIONS.double must be a matrix of size ndoublepar x 2.",
                        s.dblparCopy, p.ndoublepar, p.dblpar_id, p.dblpar_val);
     }
+}
 
-    if (nrhs > 14) warn("korvane:extraArgs", "Extra parameters ignored.");
-
-    host::OutputList outputs(nlhs, plhs);
-    mxArray* x = outputs.place(0, mxCreateDoubleMatrix(static_cast<mwSize>(n), 1, mxREAL));
-    mxArray* objval = outputs.place(1, mxCreateDoubleMatrix(1, 1, mxREAL));
-    mxArray* iter = outputs.place(2, mxCreateDoubleMatrix(1, 1, mxREAL));
-    mxArray* status = outputs.place(3, mxCreateDoubleMatrix(1, 1, mxREAL));
-    mxArray* slack = outputs.place(4, mxCreateDoubleMatrix(static_cast<mwSize>(m), 1, mxREAL));
-
+// Row senses L, columns C, ranges 0 and open bounds where the inputs gave none.
+void fillDefaults(CallState& s) {
+    MilpProblem& p = s.p;
+    const size_t m = static_cast<size_t>(p.nrows), n = static_cast<size_t>(p.ncols);
     if (!p.rowsense) {
         char* rows = s.rowsense.take<char>(m + 1);
         std::memset(rows, 'L', m);
@@ -350,23 +312,40 @@ void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         for (size_t j = 0; j < n; ++j) lb[j] = -mxGetInf();
         p.lb = lb;
     }
+}
 
-    p.out_x = mxGetPr(x);
-    p.out_objval = mxGetPr(objval);
-    p.out_iter = mxGetPr(iter);
-    p.out_status = mxGetPr(status);
-    p.out_slack = mxGetPr(slack);
+// Tests the inputs, makes the outputs and solves; returns the solver's result. Everything it
+// took is given back when it returns.
+int32_t intakeAndSolve(int nlhs, mxArray* plhs[], const Inputs& in) {
+    host::OutputList outputs(nlhs, plhs);  // ends after the state, as it was made before it
+    CallState s;
+    MilpProblem& p = s.p;
+    HostConsole console;
+    readSense(in(1), p);
+    readCost(in(2), s);
+    const MatrixView matrix = readMatrix(in(3), s, console);
+    p.rhs = readColumn(in(4), "B", static_cast<size_t>(p.nrows), s.rhsCopy);
+    readOptional(in, s);
+    if (in.count > 14) warn("korvane:extraArgs", "Extra parameters ignored.");
+
+    p.out_x = mxGetPr(outputs.place(0, mxCreateDoubleMatrix(p.ncols, 1, mxREAL)));
+    p.out_objval = mxGetPr(outputs.place(1, mxCreateDoubleMatrix(1, 1, mxREAL)));
+    p.out_iter = mxGetPr(outputs.place(2, mxCreateDoubleMatrix(1, 1, mxREAL)));
+    p.out_status = mxGetPr(outputs.place(3, mxCreateDoubleMatrix(1, 1, mxREAL)));
+    p.out_slack = mxGetPr(outputs.place(4, mxCreateDoubleMatrix(p.nrows, 1, mxREAL)));
+    fillDefaults(s);
 
     if (p.verbose) printModel(p, matrix, console);
-
     const PackStatus packed = packConstraintMatrix(matrix, p, s.matrix, s.alloc);
     if (packed != PackStatus::Ok) fail(packStatusId(packed), packStatusMessage(packed));
+    return solveMilp(p, console, host::interruptFlag());
+}
 
-    const int32_t result = solveMilp(p, console, host::interruptFlag());
-
-    s.release();
-    outputs.releaseExtras();
-    if (result != 0) fail("korvane:solverFailed", "There were errors.");
+void run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs < 4) fail("korvane:nargin", "at least 4 input arguments required");
+    if (nlhs > 5) fail("korvane:nargout", "Too many output arguments.");
+    if (intakeAndSolve(nlhs, plhs, Inputs{nrhs, prhs}) != 0)
+        fail("korvane:solverFailed", "There were errors.");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //
 // Error identifiers: readmps:nargin, readmps:nargout, readmps:fileName (the input is no usable
 // name), readmps:readFailed (the file cannot be read or is refused), readmps:interrupted
-// (Ctrl-C while the file was read), readmps:outOfMemory.
+// (Ctrl-C while the file was read), readmps:outOfMemory. The host puts "readmps: " in front of
+// every error's text.
 #include <cstring>
 #include <exception>
 #include <new>
@@ -14,24 +15,13 @@
 #include <vector>
 
 #include "host/host_api.h"
+#include "host/host_arrays.h"
 #include "host/host_interrupt.h"
 #include "mps/mps_model.h"
 
 namespace {
 
-// The identifier and text of a failed call, kept here so that nothing with a destructor is
-// alive when mexErrMsgIdAndTxt ends the call. The host puts "readmps: " in front of the text.
-struct GatewayState {
-    const char* id;
-    char error[1024];
-};
-GatewayState gateway;
-
-void setError(const char* id, const std::string& text) {
-    gateway.id = id;
-    std::strncpy(gateway.error, text.c_str(), sizeof gateway.error - 1);
-    gateway.error[sizeof gateway.error - 1] = '\0';
-}
+using host::fail;
 
 mxArray* column(const std::vector<double>& v) {
     mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(v.size()), 1, mxREAL);
@@ -58,43 +48,47 @@ mxArray* sparseMatrix(const mps::MpsModel& m) {
     return a;
 }
 
-// The file name from the one input, or false with the reason set.
-bool fileNameArgument(const mxArray* arg, std::string& name) {
+// The file name from the one input; a name that cannot be used ends the call.
+std::string fileNameArgument(const mxArray* arg) {
     if (!mxIsChar(arg) || mxGetNumberOfDimensions(arg) != 2 ||
-        (mxGetM(arg) != 1 && !mxIsEmpty(arg))) {
-        setError("readmps:fileName", "the file name must be a character row");
-        return false;
-    }
+        (mxGetM(arg) != 1 && !mxIsEmpty(arg)))
+        fail("readmps:fileName", "the file name must be a character row");
     const size_t len = mxGetNumberOfElements(arg);
-    if (len == 0) {
-        setError("readmps:fileName", "the file name is empty");
-        return false;
-    }
-    std::vector<char> buf(len + 1);
-    if (mxGetString(arg, buf.data(), static_cast<mwSize>(buf.size())) != 0) {
-        setError("readmps:fileName", "could not convert the file name");
-        return false;
-    }
-    if (std::strlen(buf.data()) != len) {
-        setError("readmps:fileName", "the file name contains a NUL character");
-        return false;
-    }
-    name.assign(buf.data(), len);
-    return true;
+    if (len == 0) fail("readmps:fileName", "the file name is empty");
+    std::string name;
+    if (!host::text(arg, name)) fail("readmps:fileName", "could not convert the file name");
+    if (name.size() != len) fail("readmps:fileName", "the file name contains a NUL character");
+    return name;
 }
 
-// Reads the model and fills the outputs; false with the reason set when the call must end.
-bool run(int nlhs, mxArray* plhs[], const mxArray* input) {
-    std::string name;
-    if (!fileNameArgument(input, name)) return false;
-    mps::MpsModel model;
+// The reader's faults, its C++ exceptions included, become the call's error; the host's error
+// is raised outside the catch, which would swallow it (host_api.h).
+void readModel(const std::string& name, mps::MpsModel& model) {
+    const char* id = nullptr;
     std::string error;
     mps::ReadControl control;
     control.stop = host::interruptFlag();
-    if (!mps::readMpsModel(name, model, error, control)) {
-        setError(*control.stop != 0 ? "readmps:interrupted" : "readmps:readFailed", error);
-        return false;
+    try {
+        if (!mps::readMpsModel(name, model, error, control))
+            id = *control.stop != 0 ? "readmps:interrupted" : "readmps:readFailed";
+    } catch (const std::bad_alloc&) {
+        id = "readmps:outOfMemory";
+        error = "out of memory";
+    } catch (const std::exception& e) {
+        id = "readmps:readFailed";
+        error = e.what();
     }
+    if (id) fail(id, error);
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs != 1) fail("readmps:nargin", "one input expected: the model file's name");
+    if (nlhs > 2)
+        fail("readmps:nargout", "at most two outputs: the argument cell and the objective constant");
+    mps::MpsModel model;
+    readModel(fileNameArgument(prhs[0]), model);
 
     mxArray* args = mxCreateCellMatrix(1, 9);
     mxSetCell(args, 0, mxCreateDoubleScalar(model.sense));
@@ -108,27 +102,4 @@ bool run(int nlhs, mxArray* plhs[], const mxArray* input) {
     mxSetCell(args, 8, charColumn(model.vartype));
     plhs[0] = args;
     if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(model.objectiveConstant);
-    return true;
-}
-
-}  // namespace
-
-extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    setError("", "");
-    bool ok = false;
-    if (nrhs != 1) {
-        setError("readmps:nargin", "one input expected: the model file's name");
-    } else if (nlhs > 2) {
-        setError("readmps:nargout",
-                 "at most two outputs: the argument cell and the objective constant");
-    } else {
-        try {
-            ok = run(nlhs, plhs, prhs[0]);
-        } catch (const std::bad_alloc&) {
-            setError("readmps:outOfMemory", "out of memory");
-        } catch (const std::exception& e) {
-            setError("readmps:readFailed", e.what());
-        }
-    }
-    if (!ok) mexErrMsgIdAndTxt(gateway.id, "%s", gateway.error);
 }

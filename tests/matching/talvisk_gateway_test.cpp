@@ -142,6 +142,21 @@ TEST_F(TalviskGateway, ShortOutputFillsWhatExistsAndWarns) {
     }
 }
 
+// The short-N warning made an error (warning('error', id)) ends the call with the edges, the
+// mate table and the name buffer taken: the unwinding releases them (AddressSanitizer sees the
+// heap, the test host the name), and output.txt is not written.
+TEST_F(TalviskGateway, WarningMadeAnErrorEndsTheCallAndKeepsNothing) {
+    Write("g.txt", kPendantTriangle);
+    testhost::setWarningAsError("talvisk:shortN");
+    CallResult r = Run("g.txt", 2);
+    testhost::setWarningAsError("");
+    EXPECT_TRUE(r.ended_by_error);
+    EXPECT_EQ(r.error_id, "talvisk:shortN");
+    EXPECT_EQ(r.callocs, 1u);
+    EXPECT_TRUE(r.clean());
+    EXPECT_FALSE(std::ifstream("output.txt").good());
+}
+
 TEST_F(TalviskGateway, UnmatchedVerticesAndEmptyGraph) {
     // The path 1-2-3 of the gateway's own example, and a graph with no vertices.
     Write("path.txt", "3 2 U\n1 0 0 0\n2 1\n2 0 0 0\n1 1\n3 1\n1 0 0 0\n2 1\n");

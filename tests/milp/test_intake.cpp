@@ -483,6 +483,33 @@ TEST(KorvaneIntake, FailedRunReleasesEverythingBeforeItsError) {
 }
 #endif
 
+// A warning the user made an error (warning('error', id)) ends the call from inside the
+// intake, with the letter copies, start columns and input copies taken: the unwinding gives
+// them all back.
+TEST(KorvaneIntake, WarningMadeAnErrorEndsTheCallAndKeepsNothing) {
+    const std::vector<std::pair<std::string, std::string>> warnings = {
+        {"korvane:noVartype", kOmitVartype},
+        {"korvane:noX0", "X0I were specified but X0 is not specified."},
+        {"korvane:extraArgs", "Extra parameters ignored."}};
+    for (const auto& [id, text] : warnings) {
+        SCOPED_TRACE(id);
+        Inputs in = baseInputs(15);
+        in[1] = numeric(mxSINGLE_CLASS, {2, 1}, {-1, -1});
+        in[4] = charColumn("LL");
+        in[8] = empty();      // VARTYPE absent
+        in[9] = column({1});  // X0I without X0
+        setWarningAsError(id);
+        CallResult r = call(mexFunction, 1, in);
+        setWarningAsError("");
+        EXPECT_TRUE(r.ended_by_error);
+        EXPECT_EQ(r.error_id, id);
+        EXPECT_EQ(r.error, text);
+        EXPECT_GE(r.callocs, 2u);
+        EXPECT_EQ(r.frees, r.callocs);
+        EXPECT_TRUE(r.clean());
+    }
+}
+
 TEST(KorvaneIntake, ManyCallsKeepNothing) {
     for (int i = 0; i < 2000; ++i) {
         Inputs in = baseInputs(11);

@@ -50,9 +50,18 @@ struct mxArray_tag {
 namespace testhost {
 namespace {
 
-// Thrown by mexErrMsgTxt; deliberately not a std::exception so that plug-in code catching
-// std::exception cannot swallow the end of the call.
-struct CallEnded {};
+// Thrown by mexErrMsgTxt and mexErrMsgIdAndTxt. Like Octave's own error it is a
+// std::runtime_error whose what() is the message, so a plug-in that catches std::exception
+// swallows it here exactly as it would under Octave; call() then records the swallowed error.
+class CallEnded : public std::runtime_error {
+public:
+    CallEnded(const std::string& text, std::string id)
+        : std::runtime_error(text), id_(std::move(id)) {}
+    const std::string& id() const { return id_; }
+
+private:
+    std::string id_;
+};
 
 struct Block {
     size_t bytes;
@@ -73,6 +82,7 @@ struct HostState {
     std::vector<void (*)(void)> atExit;
     CallResult* current = nullptr;
     CallResult stray;  // records of host use outside any call
+    std::string warningAsError;
 };
 
 HostState& host() {
@@ -173,6 +183,26 @@ mxArray* newSparse(mwSize m, mwSize n, size_t nzmax, bool complex) {
 
 bool isLive(const mxArray* a) {
     return host().liveArrays.count(const_cast<mxArray*>(a)) != 0;
+}
+
+// Puts value into slot, an element of holder (a cell or struct), as mxSetCell and mxSetField
+// do. A holder the call did not create (an input) is not the call's to change, and a value
+// already held elsewhere, not the call's own, or holding the holder cannot be taken over:
+// those are counted as faults. Like the real host, the value replaced is not destroyed: it
+// leaks unless the caller still destroys it.
+void placeIn(mxArray* holder, mxArray** slot, mxArray* value) {
+    if (slot && *slot == value) return;
+    const bool inCall = host().inCall;
+    bool valueOk = !value || (isLive(value) && !value->parent && (!inCall || value->byPlugin));
+    for (const mxArray* up = slot ? holder : nullptr; up && valueOk; up = up->parent)
+        if (up == value) valueOk = false;
+    if (!slot || !valueOk || (inCall && !holder->byPlugin)) {
+        ++record().array_faults;
+        return;
+    }
+    if (*slot) (*slot)->parent = nullptr;
+    *slot = value;
+    if (value) value->parent = holder;
 }
 
 // Frees the array and everything it holds.
@@ -567,9 +597,14 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
 
     h.inCall = true;
     h.current = &result;
+    size_t endingErrors = 0;  // host errors that reached the host and ended the call
     try {
         entry(nlhs, plhs, static_cast<int>(inputs.size()), prhsList);
-    } catch (const CallEnded&) {
+    } catch (const CallEnded& e) {
+        result.ended_by_error = true;
+        result.error = e.what();
+        result.error_id = e.id();
+        endingErrors = 1;
     } catch (const std::exception& e) {
         result.ended_by_error = true;
         result.error = std::string("unexpected C++ exception: ") + e.what();
@@ -579,6 +614,7 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inp
         result.error = "unexpected C++ exception";
         result.events.push_back({EventKind::Error, result.error, ""});
     }
+    result.swallowed_errors = result.errors_raised - endingErrors;
     h.inCall = false;
     delete[] prhsList;
 
@@ -641,6 +677,8 @@ CallResult call(MexEntry entry, int nlhs, const std::vector<Array>& inputs) {
     for (const Array& a : inputs) raw.push_back(a.get());
     return call(entry, nlhs, raw);
 }
+
+void setWarningAsError(const std::string& id) { host().warningAsError = id; }
 
 void unloadPlugins() {
     HostState& h = host();
@@ -827,26 +865,43 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
 }
 
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
-    using testhost::isLive;
-    const bool inCall = host().inCall;
-    bool cellOk = cell && isLive(cell) && cell->cls == mxCELL_CLASS && index >= 0 &&
-                  static_cast<size_t>(index) < cell->cells.size();
-    if (cellOk && cell->cells[static_cast<size_t>(index)] == value) return;
-    // A cell the call did not create (an input) is not the call's to change, and a value
-    // already held elsewhere, not the call's own, or holding the cell cannot be taken over.
-    bool valueOk = !value || (isLive(value) && !value->parent && (!inCall || value->byPlugin));
-    for (const mxArray* up = cellOk ? cell : nullptr; up && valueOk; up = up->parent)
-        if (up == value) valueOk = false;
-    if (!cellOk || !valueOk || (inCall && !cell->byPlugin)) {
-        ++record().array_faults;
-        return;
-    }
-    // Like the real host, the value it replaces is not destroyed: it leaks unless the caller
-    // still destroys it.
-    mxArray*& slot = cell->cells[static_cast<size_t>(index)];
-    if (slot) slot->parent = nullptr;
-    slot = value;
-    if (value) value->parent = cell;
+    const bool cellOk = cell && testhost::isLive(cell) && cell->cls == mxCELL_CLASS &&
+                        index >= 0 && static_cast<size_t>(index) < cell->cells.size();
+    testhost::placeIn(cell, cellOk ? &cell->cells[static_cast<size_t>(index)] : nullptr, value);
+}
+
+// Structs hold the fields of their element 0 only; element 0 is the only one to set.
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames) {
+    mxArray* a = testhost::newArray(mxSTRUCT_CLASS, {m, n}, false);
+    for (int i = 0; i < nfields; ++i) a->fields.emplace_back(fieldnames[i], nullptr);
+    return a;
+}
+
+void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value) {
+    mxArray** slot = nullptr;
+    if (s && testhost::isLive(s) && s->cls == mxSTRUCT_CLASS && index == 0 && name)
+        for (auto& f : s->fields)
+            if (f.first == name) slot = &f.second;
+    testhost::placeIn(s, slot, value);
+}
+
+int mxGetNumberOfFields(const mxArray* a) {
+    return a->cls == mxSTRUCT_CLASS ? static_cast<int>(a->fields.size()) : 0;
+}
+
+const char* mxGetFieldNameByNumber(const mxArray* a, int n) {
+    if (a->cls != mxSTRUCT_CLASS || n < 0 || static_cast<size_t>(n) >= a->fields.size())
+        return nullptr;
+    return a->fields[static_cast<size_t>(n)].first.c_str();
+}
+
+// The test host has the built-in classes only, no class of objects.
+bool mxIsClass(const mxArray* a, const char* name) {
+    static const char* const names[] = {
+        "unknown", "cell",   "struct", "logical", "char",  "void",   "double", "single", "int8",
+        "uint8",   "int16",  "uint16", "int32",   "uint32", "int64", "uint64", "function_handle"};
+    const size_t cls = static_cast<size_t>(a->cls);
+    return name && cls < sizeof names / sizeof names[0] && std::strcmp(names[cls], name) == 0;
 }
 
 void mxDestroyArray(mxArray* a) {
@@ -879,15 +934,17 @@ std::string formatted(const char* format, va_list args) {
     return text;
 }
 
-[[noreturn]] void endCall(std::string text, std::string id) {
+[[noreturn]] void endCall(const std::string& text, const std::string& id) {
     CallResult& r = record();
-    r.ended_by_error = true;
-    r.error = std::move(text);
-    r.error_id = std::move(id);
-    r.events.push_back({EventKind::Error, r.error, r.error_id});
-    if (!host().inCall)
-        std::fprintf(stderr, "testhost: an error outside a call: %s\n", r.error.c_str());
-    throw CallEnded{};
+    ++r.errors_raised;
+    r.events.push_back({EventKind::Error, text, id});
+    if (!host().inCall) {
+        r.ended_by_error = true;
+        r.error = text;
+        r.error_id = id;
+        std::fprintf(stderr, "testhost: an error outside a call: %s\n", text.c_str());
+    }
+    throw CallEnded(text, id);
 }
 
 }  // namespace
@@ -912,6 +969,8 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
     va_start(args, format);
     std::string text = testhost::formatted(format, args);
     va_end(args);
+    const std::string& asError = host().warningAsError;
+    if (id && !asError.empty() && asError == id) testhost::endCall(text, id);
     record().events.push_back({testhost::EventKind::Warning, std::move(text), id ? id : ""});
 }
 
@@ -924,8 +983,11 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     va_start(args, format);
     std::string text = testhost::formatted(format, args);
     va_end(args);
-    testhost::endCall(std::move(text), id ? id : "");
+    testhost::endCall(text, id ? id : "");
 }
+
+// The test host has no functions of its own to call: every call fails, as for an unknown name.
+int mexCallMATLAB(int, mxArray*[], int, mxArray*[], const char*) { return 1; }
 
 int mexAtExit(void (*fn)(void)) {
     auto& fns = host().atExit;

@@ -103,20 +103,28 @@ struct CallResult {
     // with a bad index or a value it cannot own; a dead handle in the output list.
     size_t array_faults = 0;
     bool inputs_modified = false;  // an input's contents differ after the call
+    // Host errors raised during the call, and of those the ones the plug-in caught itself (a
+    // catch of std::exception around a host error), so that the call did not end by them.
+    size_t errors_raised = 0;
+    size_t swallowed_errors = 0;
 
     std::string console() const;                // all Print text concatenated
     std::vector<std::string> warnings() const;     // warning texts in order
     std::vector<std::string> warning_ids() const;  // their identifiers, in the same order
-    // Nothing taken and not given back, nothing freed twice or foreign, inputs untouched.
+    // Nothing taken and not given back, nothing freed twice or foreign, inputs untouched, no
+    // host error swallowed.
     bool clean() const {
         return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 &&
-               arrays_leaked == 0 && array_faults == 0 && !inputs_modified;
+               arrays_leaked == 0 && array_faults == 0 && !inputs_modified &&
+               swallowed_errors == 0;
     }
 };
 
 // Calls entry with an output list of exactly max(nlhs, 1) slots (heap-allocated, so a write
 // past it is caught by AddressSanitizer) and the given inputs. mexErrMsgTxt and
-// mexErrMsgIdAndTxt end the call; whatever the call still holds afterwards is reclaimed.
+// mexErrMsgIdAndTxt end the call as Octave's do: they throw a std::runtime_error whose what()
+// is the message, and the plug-in's frames unwind. Whatever the call still holds afterwards is
+// reclaimed.
 CallResult call(MexEntry entry, int nlhs, const std::vector<const mxArray*>& inputs);
 // Convenience: inputs given as owned arrays (a null Array stands for a null input slot).
 CallResult call(MexEntry entry, int nlhs, const std::vector<Array>& inputs);
@@ -126,6 +134,10 @@ std::vector<double> values(const mxArray* a);
 
 // Runs the functions registered with mexAtExit, as the host does when it unloads a plug-in.
 void unloadPlugins();
+
+// Makes the identified warning an error, as warning('error', id) does in Octave: raising it
+// ends the call with its identifier and text. An empty id lifts it.
+void setWarningAsError(const std::string& id);
 
 }  // namespace testhost
 

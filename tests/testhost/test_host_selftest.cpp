@@ -32,6 +32,15 @@ void identifiedMessages(int, mxArray*[], int, const mxArray*[]) {
     reachedAfterError = true;
 }
 
+// A gateway fault: a catch of std::exception around code that raises a host error.
+void swallowsHostError(int, mxArray* plhs[], int, const mxArray*[]) {
+    try {
+        mexErrMsgIdAndTxt("probe:lost", "never %s", "seen");
+    } catch (const std::exception&) {
+    }
+    plhs[0] = mxCreateDoubleScalar(1);
+}
+
 void badFrees(int, mxArray*[], int, const mxArray*[]) {
     static double notHostMemory[2];
     void* p = mxCalloc(3, 1);
@@ -127,6 +136,25 @@ TEST(TestHostCall, IdentifiedMessagesKeepTheirIdentifiers) {
     EXPECT_EQ(call(errorAfterTaking, 1, std::vector<Array>{}).error_id, "");
 }
 
+// The host error is a std::exception carrying the message, as Octave's is, so that plug-in
+// code which would swallow it under Octave swallows it here too, and the audit shows it.
+TEST(TestHostCall, HostErrorIsAStdExceptionAndASwallowedOneIsCaught) {
+    try {
+        mexErrMsgIdAndTxt("probe:outside", "text %d", 5);
+        ADD_FAILURE() << "the error returned";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "text 5");
+    }
+    CallResult r = call(swallowsHostError, 1, std::vector<Array>{});
+    EXPECT_FALSE(r.ended_by_error);
+    EXPECT_EQ(r.swallowed_errors, 1u);
+    EXPECT_FALSE(r.clean());
+    EXPECT_EQ(values(r.outputs[0].get()), std::vector<double>{1});
+    CallResult ended = call(identifiedMessages, 1, std::vector<Array>{});
+    EXPECT_EQ(ended.swallowed_errors, 0u);
+    EXPECT_TRUE(ended.clean());
+}
+
 TEST(TestHostCall, CountsDoubleAndForeignFrees) {
     CallResult r = call(badFrees, 1, std::vector<Array>{});
     EXPECT_EQ(r.callocs, 1u);
@@ -160,6 +188,35 @@ void setIntoInputCell(int, mxArray*[], int, const mxArray* prhs[]) {
     mxArray* v = mxCreateDoubleScalar(1);
     mxSetCell(const_cast<mxArray*>(prhs[0]), 0, v);
     mxDestroyArray(v);
+}
+
+// A struct made in the call and handed back with its fields; a field it lacks, a second
+// element or an input struct cannot be set, and the value stays the caller's.
+void structFields(int, mxArray* plhs[], int, const mxArray* prhs[]) {
+    const char* names[] = {"a", "b"};
+    plhs[0] = mxCreateStructMatrix(1, 1, 2, names);
+    mxSetField(plhs[0], 0, "b", mxCreateString("x"));
+    mxArray* v = mxCreateDoubleScalar(1);
+    mxSetField(plhs[0], 0, "c", v);
+    mxSetField(plhs[0], 1, "a", v);
+    mxSetField(const_cast<mxArray*>(prhs[0]), 0, "a", v);
+    mxDestroyArray(v);
+}
+
+TEST(TestHostCall, StructTakesOwnershipOnlyOfWhatItMayHold) {
+    Array in = structure(fields("a", scalar(5)));
+    CallResult r = call(structFields, 1, {in.get()});
+    EXPECT_EQ(r.array_faults, 3u);
+    EXPECT_EQ(r.arrays_leaked, 0u);
+    EXPECT_FALSE(r.inputs_modified);
+    const mxArray* out = r.outputs[0].get();
+    ASSERT_EQ(mxGetNumberOfFields(out), 2);
+    EXPECT_STREQ(mxGetFieldNameByNumber(out, 1), "b");
+    EXPECT_EQ(mxGetFieldNameByNumber(out, 2), nullptr);
+    EXPECT_EQ(mxGetField(out, 0, "a"), nullptr);
+    EXPECT_TRUE(mxIsChar(mxGetField(out, 0, "b")));
+    EXPECT_TRUE(mxIsClass(out, "struct") && mxIsClass(in.get(), "struct"));
+    EXPECT_FALSE(mxIsClass(out, "IntlinprogOptions"));
 }
 
 TEST(TestHostCall, CellTakesOwnershipOnlyOfWhatItMayHold) {
