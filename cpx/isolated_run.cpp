@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include <CoinError.hpp>
@@ -198,11 +197,6 @@ proc::Worker& cbcWorker() {
     return worker;
 }
 
-std::mutex& workerMutex() {
-    static std::mutex m;
-    return m;
-}
-
 }  // namespace
 
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,
@@ -245,12 +239,8 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     int deathSignal = 0;
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
 
-    proc::ChildOutcome child;
-    {
-        std::lock_guard<std::mutex> lock(workerMutex());
-        child = cbcWorker().call(packRequest(model, params, settings, deathSignal, watched),
-                                 watch);
-    }
+    const proc::ChildOutcome child =
+        cbcWorker().call(packRequest(model, params, settings, deathSignal, watched), watch);
     if (child.stopped) {
         outcome.kind = IsolatedOutcome::Stopped;
     } else if (child.finished && unpack(child.result, outcome.report)) {
