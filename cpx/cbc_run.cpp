@@ -214,7 +214,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         model.setMIPStart(start);
     }
 
-    std::vector<std::string> args = {"korvane", "-log", std::to_string(std::max(cbcLog, 1)),
+    // The log's "command line - " line shows the program name: CBC's, whichever client calls.
+    std::vector<std::string> args = {"cbc", "-log", std::to_string(std::max(cbcLog, 1)),
                                      "-slog", std::to_string(lpLog)};
     auto add = [&args](const char* name, const std::string& value) {
         args.push_back(name);

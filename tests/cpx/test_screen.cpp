@@ -92,6 +92,8 @@ TEST(Screen, OnSendsWholeLinesToTheLogFunction) {
         all += line;
     }
     EXPECT_NE(all.find("Optimal solution found"), std::string::npos) << all;
+    // The layer names the program it runs, not its client.
+    EXPECT_NE(all.find("command line - cbc -log "), std::string::npos) << all;
 }
 
 TEST(Screen, LpSolverLinesReachTheLogToo) {
