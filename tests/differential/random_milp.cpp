@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+
+#include "cpx/number_text.h"
 
 namespace differential {
 namespace {
@@ -255,16 +255,8 @@ namespace {
 // The shortest text that reads back as the same double; small integers as they are.
 std::string number(double v) {
     if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-    char text[32];
-    if (v == std::trunc(v) && std::fabs(v) < 1e6) {
-        std::snprintf(text, sizeof text, "%.0f", v);
-        return text;
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, v);
-        if (std::strtod(text, nullptr) == v) break;
-    }
-    return text;
+    if (v == std::trunc(v) && std::fabs(v) < 1e6) return cpx::wholeText(v);
+    return cpx::shortestText(v);
 }
 
 std::string columnOf(const std::vector<double>& values) {
