@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +12,13 @@
 #include "cpx/error_text.h"
 #include "cpx/number_text.h"
 #include "tests/cpx/dense_model.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 using cpxtest::DenseModel;
 using cpxtest::Session;
+using testsupport::fileContents;
 
 constexpr double kDenormal = 4.9406564584124654e-324;
 constexpr double kSmallestNormal = 2.2250738585072014e-308;
@@ -104,13 +102,6 @@ TEST(NumberText, ShortestTextIsPrintfsOnAnyDouble) {
     }
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The number fields of an MPS file: integral values below 1e15 as plain digits, the others as
 // their shortest text.
 TEST(NumberText, MpsFileFields) {
@@ -136,15 +127,14 @@ TEST(NumberText, MpsFileFields) {
     m.ub.assign(m.c.size(), cpxtest::kInf);
     m.lb.back() = -0.0;
     m.ub.back() = -0.0;
-    const std::string path =
-        ::testing::TempDir() + "number_text_" + std::to_string(getpid()) + ".mps";
+    const testsupport::ScratchFolder folder("number_text");
+    const std::string path = folder.file("fields.mps");
     {
         Session s;
         ASSERT_EQ(m.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXwriteprob(s.env, s.lp, path.c_str(), "MPS"), 0);
     }
-    const std::string text = fileText(path);
-    std::remove(path.c_str());
+    const std::string text = fileContents(path);
     for (size_t j = 0; j < std::size(cases); ++j) {
         char line[80];
         std::snprintf(line, sizeof line, "    %-8s  R1        %s\n",
