@@ -1,5 +1,7 @@
 #include "cpx/isolated_run.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -142,6 +144,10 @@ bool unpack(const std::string& bytes, CbcReport& report) {
 
 // Runs in the worker: one request, one CBC run.
 std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
+    // The worker outlives the folder the host was in when it started it: holding on to that
+    // folder would keep it busy, and CBC, which asks for the current folder, aborts once it is
+    // removed. Nothing CBC does here depends on a folder.
+    if (chdir("/") != 0) throw 0;
     ModelData model;
     ParamValues params;
     CbcSettings settings;

@@ -13,6 +13,7 @@
 #include "cpx/fault_injection.h"
 #include "tests/cpx/dense_model.h"
 #include "tests/cpx/mps_session.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -233,6 +234,30 @@ TEST(CheckedSolve, ACrashedRunIsMadeAgainAndTwoAreAnError) {
         EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), CPXERR_NO_SOLN);
     }
     cpxClearFaults();
+}
+
+// The worker serves every solve of a session, wherever the host has gone since it started:
+// a removed starting folder must not break the next solve.
+TEST(CheckedSolve, ASolveWorksAfterTheFolderTheWorkerStartedInIsRemoved) {
+    {
+        testsupport::ScratchWorkingFolder first("checked_solve");
+        Session s;
+        std::vector<std::string> lines;
+        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        ASSERT_EQ(smallKnapsack().load(s.env, s.lp), 0);
+        // The crash makes the run again in a worker started here.
+        cpxInjectFault("CBC run", SIGKILL);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        ASSERT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+    }
+    testsupport::ScratchWorkingFolder second("checked_solve");
+    Session s;
+    std::vector<std::string> lines;
+    ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+    ASSERT_EQ(smallKnapsack().load(s.env, s.lp), 0);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 // A market-share model (rows of random weights, each to be met at half its sum, with slacks
