@@ -239,24 +239,25 @@ TEST(CheckedSolve, ACrashedRunIsMadeAgainAndTwoAreAnError) {
 // The worker serves every solve of a session, wherever the host has gone since it started:
 // a removed starting folder must not break the next solve.
 TEST(CheckedSolve, ASolveWorksAfterTheFolderTheWorkerStartedInIsRemoved) {
+    // The status of the small knapsack solved in a session of its own; the layer's lines
+    // go to lines.
+    auto solve = [](std::vector<std::string>* lines) {
+        Session s;
+        EXPECT_EQ(CPXsetlogfunction(s.env, lines, collect), 0);
+        EXPECT_EQ(smallKnapsack().load(s.env, s.lp), 0);
+        EXPECT_EQ(CPXmipopt(s.env, s.lp), 0);
+        return CPXgetstat(s.env, s.lp);
+    };
+    std::vector<std::string> lines;
     {
         testsupport::ScratchWorkingFolder first("checked_solve");
-        Session s;
-        std::vector<std::string> lines;
-        ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
-        ASSERT_EQ(smallKnapsack().load(s.env, s.lp), 0);
         // The crash makes the run again in a worker started here.
         cpxInjectFault("CBC run", SIGKILL);
-        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
-        ASSERT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        ASSERT_EQ(solve(&lines), CPXMIP_OPTIMAL);
     }
     testsupport::ScratchWorkingFolder second("checked_solve");
-    Session s;
-    std::vector<std::string> lines;
-    ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
-    ASSERT_EQ(smallKnapsack().load(s.env, s.lp), 0);
-    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
-    EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+    lines.clear();
+    EXPECT_EQ(solve(&lines), CPXMIP_OPTIMAL);
     EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
