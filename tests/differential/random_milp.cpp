@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cpx/number_text.h"
+#include "tests/support/row_interval.h"
 
 namespace differential {
 namespace {
@@ -129,18 +130,7 @@ std::pair<double, double> columnBounds(const Milp& m, int j) {
 }
 
 std::pair<double, double> rowBounds(const Milp& m, int i) {
-    const double b = m.rhs[i];
-    switch (m.rowType[i]) {
-        case 'E':
-            return {b, b};
-        case 'L':
-            return {-kInf, b};
-        case 'G':
-            return {b, kInf};
-        default:
-            return m.range[i] >= 0 ? std::make_pair(b, b + m.range[i])
-                                   : std::make_pair(b + m.range[i], b);
-    }
+    return testsupport::rowInterval(m.rowType[i], m.rhs[i], m.range[i]);
 }
 
 Milp randomMilp(uint64_t seed, uint64_t index) {

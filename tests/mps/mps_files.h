@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "mps/mps_model.h"
+#include "tests/support/row_interval.h"
 #include "tests/support/scratch_folder.h"
 
 namespace mpstest {
@@ -36,19 +37,7 @@ class ScratchDir : public testsupport::ScratchFolder {
 
 // Row i's interval [lower, upper] as korvane reads CTYPE, B and RANGEVAR.
 inline std::pair<double, double> korvaneRowBounds(const mps::MpsModel& m, size_t i) {
-    const double b = m.b[i];
-    switch (m.ctype[i]) {
-        case 'E':
-            return {b, b};
-        case 'L':
-            return {-kInf, b};
-        case 'G':
-            return {b, kInf};
-        default: {
-            const double r = m.rangevar[i];
-            return r >= 0 ? std::make_pair(b, b + r) : std::make_pair(b + r, b);
-        }
-    }
+    return testsupport::rowInterval(m.ctype[i], m.b[i], m.rangevar[i]);
 }
 
 }  // namespace mpstest
