@@ -19,6 +19,7 @@
 #include <OsiClpSolverInterface.hpp>
 
 #include "cpx/cpx_api.h"
+#include "cpx/number_text.h"
 #include "cpx/ranged_rows.h"
 #include "cpx/solve_status.h"
 
@@ -40,22 +41,11 @@ int doNothing(CbcModel*, int) { return 0; }
 constexpr double kFarOut = 1e10;
 
 // The shortest text that reads back as v, so the log's command line stays legible.
-std::string number(double v) {
-    char buf[64];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
+std::string number(double v) { return shortestText(v); }
 
 // Integer options go out as plain digits: CBC's parser refuses "2.1e+09" for an integer
 // and silently keeps its own value.
-std::string integer(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
-    return buf;
-}
+std::string integer(double v) { return wholeText(v); }
 
 // CBC's worker threads log too; the listener hears one line at a time.
 std::mutex& listenerMutex() {
@@ -134,7 +124,8 @@ private:
 
 std::vector<std::string> cbcArguments(const ParamValues& p, int objsense, bool rangedOrParallelRows,
                                       const CbcSettings& settings) {
-    std::vector<std::string> args = {"korvane"};
+    // The log's "command line - " line shows the program name: CBC's, whichever client calls.
+    std::vector<std::string> args = {"cbc"};
     for (const CbcOption& o : cbcOptions(p, objsense)) {
         args.push_back(o.flag);
         args.push_back(o.kind == CbcOption::Real    ? number(o.value)

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -42,11 +41,13 @@ struct cpxlp {
 namespace {
 
 // Every handle the layer has given out and not yet taken back, so that a stale or foreign
-// handle is refused instead of followed.
+// handle is refused instead of followed. Calls come one at a time, as the host makes them,
+// so it needs no lock.
 struct Registry {
-    std::mutex mutex;
     std::set<const cpxenv*> envs;
-    size_t problems = 0;
+#ifdef CPX_FAULT_INJECTION
+    size_t problems = 0;  // for the tests' leak checks
+#endif
 };
 
 Registry& registry() {
@@ -55,9 +56,7 @@ Registry& registry() {
 }
 
 cpxenv* liveEnv(CPXCENVptr env) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.envs.count(env) ? const_cast<cpxenv*>(env) : nullptr;
+    return registry().envs.count(env) ? const_cast<cpxenv*>(env) : nullptr;
 }
 
 cpxlp* liveLp(const cpxenv* env, CPXCLPptr lp) {
@@ -68,11 +67,10 @@ cpxlp* liveLp(const cpxenv* env, CPXCLPptr lp) {
 
 void destroyEnv(cpxenv* env) {
     Registry& r = registry();
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.envs.erase(env);
-        r.problems -= env->problems.size();
-    }
+    r.envs.erase(env);
+#ifdef CPX_FAULT_INJECTION
+    r.problems -= env->problems.size();
+#endif
     for (cpxlp* lp : env->problems) delete lp;
     delete env;
 }
@@ -125,9 +123,13 @@ CPXENVptr CPXopenCPLEX(int* status_p) {
     if (!cpx::faultFires("CPXopenCPLEX", &code)) {
         env = new (std::nothrow) cpxenv;
         if (env) {
-            Registry& r = registry();
-            std::lock_guard<std::mutex> lock(r.mutex);
-            r.envs.insert(env);
+            try {
+                registry().envs.insert(env);
+            } catch (const std::bad_alloc&) {
+                delete env;
+                env = nullptr;
+                code = CPXERR_NO_MEMORY;
+            }
         } else {
             code = CPXERR_NO_MEMORY;
         }
@@ -217,9 +219,9 @@ CPXLPptr CPXcreateprob(CPXCENVptr env, int* status_p, const char* probname_str) 
             try {
                 lp = new cpxlp(probname_str);
                 e->problems.push_back(lp);
-                Registry& r = registry();
-                std::lock_guard<std::mutex> lock(r.mutex);
-                ++r.problems;
+#ifdef CPX_FAULT_INJECTION
+                ++registry().problems;
+#endif
             } catch (const std::bad_alloc&) {
                 delete lp;
                 lp = nullptr;
@@ -350,11 +352,9 @@ int CPXfreeprob(CPXCENVptr env, CPXLPptr* lp_p) {
     if (!p) return CPXERR_NO_PROBLEM;
     e->problems.erase(std::find(e->problems.begin(), e->problems.end(), p));
     delete p;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        --r.problems;
-    }
+#ifdef CPX_FAULT_INJECTION
+    --registry().problems;
+#endif
     *lp_p = nullptr;
     return 0;
 }
@@ -426,28 +426,16 @@ int CPXgetsolnpoolnumsolns(CPXCENVptr env, CPXCLPptr lp) {
     return r.hasSolution ? std::max(r.solutions, 1) : 0;
 }
 
-int CPXopenenvcount(void) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return static_cast<int>(r.envs.size());
-}
-
-int CPXopenprobcount(void) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return static_cast<int>(r.problems);
-}
-
 }  // extern "C"
 
 #ifdef CPX_FAULT_INJECTION
+int CPXopenenvcount(void) { return static_cast<int>(registry().envs.size()); }
+
+int CPXopenprobcount(void) { return static_cast<int>(registry().problems); }
+
 int cpxCloseAllEnvironments() {
     std::vector<cpxenv*> envs;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        for (const cpxenv* e : r.envs) envs.push_back(const_cast<cpxenv*>(e));
-    }
+    for (const cpxenv* e : registry().envs) envs.push_back(const_cast<cpxenv*>(e));
     for (cpxenv* e : envs) destroyEnv(e);
     return static_cast<int>(envs.size());
 }

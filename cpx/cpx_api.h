@@ -2,7 +2,8 @@
 // argument orders, status codes and parameter numbers, running COIN-OR CBC underneath.
 //
 // The layer never talks to the host. Its screen output goes to a log function the caller
-// installs (CPXsetlogfunction); without one it goes to standard output.
+// installs (CPXsetlogfunction); without one it goes to standard output. Calls come one at a
+// time, as the host makes them: the layer takes no locks.
 #ifndef CPX_CPX_API_H
 #define CPX_CPX_API_H
 
@@ -147,10 +148,6 @@ int CPXsetprogressfunction(CPXENVptr env, void* handle,
 int CPXgetbestobjval(CPXCENVptr env, CPXCLPptr lp, double* objval_p);
 int CPXgetnodecnt(CPXCENVptr env, CPXCLPptr lp);
 int CPXgetsolnpoolnumsolns(CPXCENVptr env, CPXCLPptr lp);
-
-// Our extension, for tests and leak checks: environments and problems currently open.
-int CPXopenenvcount(void);
-int CPXopenprobcount(void);
 }
 
 #endif

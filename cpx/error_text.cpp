@@ -1,26 +1,17 @@
 #include "cpx/error_text.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "cpx/cpx_api.h"
+#include "cpx/number_text.h"
 
 namespace cpx {
 
 namespace {
 
 // The shortest text that reads back as v: 2147483647 stays whole, 1e-09 stays short.
-std::string number(double v) {
-    if (std::isnan(v)) return "NaN";
-    char buf[40];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
+std::string number(double v) { return std::isnan(v) ? "NaN" : shortestText(v); }
 
 const char* typeName(ParamType type) { return type == ParamType::Int ? "int" : "double"; }
 

@@ -1,10 +1,11 @@
 #include "cpx/isolated_run.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include <CoinError.hpp>
@@ -143,6 +144,10 @@ bool unpack(const std::string& bytes, CbcReport& report) {
 
 // Runs in the worker: one request, one CBC run.
 std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
+    // The worker outlives the folder the host was in when it started it: holding on to that
+    // folder would keep it busy, and CBC, which asks for the current folder, aborts once it is
+    // removed. Nothing CBC does here depends on a folder.
+    if (chdir("/") != 0) throw 0;
     ModelData model;
     ParamValues params;
     CbcSettings settings;
@@ -198,11 +203,6 @@ proc::Worker& cbcWorker() {
     return worker;
 }
 
-std::mutex& workerMutex() {
-    static std::mutex m;
-    return m;
-}
-
 }  // namespace
 
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,
@@ -245,12 +245,8 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     int deathSignal = 0;
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
 
-    proc::ChildOutcome child;
-    {
-        std::lock_guard<std::mutex> lock(workerMutex());
-        child = cbcWorker().call(packRequest(model, params, settings, deathSignal, watched),
-                                 watch);
-    }
+    const proc::ChildOutcome child =
+        cbcWorker().call(packRequest(model, params, settings, deathSignal, watched), watch);
     if (child.stopped) {
         outcome.kind = IsolatedOutcome::Stopped;
     } else if (child.finished && unpack(child.result, outcome.report)) {

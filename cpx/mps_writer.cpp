@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cpx/cpx_api.h"
+#include "cpx/number_text.h"
 
 namespace cpx {
 
@@ -22,17 +23,8 @@ namespace {
 std::string number(double v) {
     // Readers take 1e30 for infinity.
     if (std::isinf(v)) return v > 0 ? "1e+30" : "-1e+30";
-    if (v == std::floor(v) && std::fabs(v) < 1e15) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-        return buf;
-    }
-    char buf[40];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return wholeText(v);
+    return shortestText(v);
 }
 
 // One entry per line in the fixed columns (names at 5 and 15, the number at 25).

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,8 +24,11 @@
 #include "matching/max_cardinality_matching.h"
 #include "matching/point_sets.h"
 #include "tests/alloc_fail/failing_malloc.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
+
+using testsupport::fileContents;
 
 using talvisk::GraphPtr;
 using talvisk::HalfEdge;
@@ -144,24 +146,19 @@ std::vector<size_t> Sweep(const std::string& what, const std::function<bool(std:
 class AllocFail : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder_ = new std::string("/tmp/alloc_fail_XXXXXX");
-        if (mkdtemp(folder_->data()) == nullptr) std::abort();
+        folder_ = new testsupport::ScratchFolder("alloc_fail");
     }
     static void TearDownTestSuite() {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder_, ignored);
         delete folder_;
         std::printf("allocation failures injected in this suite: %zu\n", total_injected);
     }
     static std::string File(const std::string& name, const std::string& text) {
-        const std::string path = *folder_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        return folder_->write(name, text);
     }
-    static std::string Path(const std::string& name) { return *folder_ + "/" + name; }
-    static std::string* folder_;
+    static std::string Path(const std::string& name) { return folder_->file(name); }
+    static testsupport::ScratchFolder* folder_;
 };
-std::string* AllocFail::folder_ = nullptr;
+testsupport::ScratchFolder* AllocFail::folder_ = nullptr;
 
 // A random graph as a U file: n vertices, about n * degree / 2 edges.
 std::string RandomGraphText(int32_t n, int degree, unsigned seed) {
@@ -270,11 +267,6 @@ TEST_F(AllocFail, ReadPointsAndMatrices) {
     }
 }
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 uint64_t TextPrint(const std::string& text) {
     Fingerprint f;
     for (char c : text) f.Add(c);
@@ -294,7 +286,7 @@ TEST_F(AllocFail, WritersAndClone) {
     ASSERT_TRUE(table) << error;
     const std::string out = Path("written");
     auto written = [&] {
-        const uint64_t print = TextPrint(Contents(out));
+        const uint64_t print = TextPrint(fileContents(out));
         std::remove(out.c_str());
         return print;
     };

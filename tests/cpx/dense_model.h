@@ -25,6 +25,27 @@ struct DenseModel {
     int ncols() const { return static_cast<int>(c.size()); }
     int nrows() const { return static_cast<int>(rows.size()); }
 
+    // The members with their defaults filled in.
+    std::string senses() const { return rowsense.empty() ? std::string(nrows(), 'L') : rowsense; }
+    std::vector<double> ranges() const {
+        return rngval.empty() ? std::vector<double>(nrows(), 0.0) : rngval;
+    }
+    std::vector<double> lower() const {
+        return lb.empty() ? std::vector<double>(ncols(), 0.0) : lb;
+    }
+    std::vector<double> upper() const {
+        return ub.empty() ? std::vector<double>(ncols(), kInf) : ub;
+    }
+    std::string types() const { return ctype.empty() ? std::string(ncols(), 'C') : ctype; }
+
+    // The coefficients column by column, as a host matrix holds them.
+    std::vector<double> columnMajor() const {
+        std::vector<double> out;
+        for (int j = 0; j < ncols(); ++j)
+            for (int i = 0; i < nrows(); ++i) out.push_back(rows[i][j]);
+        return out;
+    }
+
     // Column-compressed form, as the packing hands it to the layer.
     struct Packed {
         std::vector<int> matbeg, matcnt, matind;
@@ -47,17 +68,13 @@ struct DenseModel {
     // Loads the model into lp; returns the first nonzero code.
     int load(CPXENVptr env, CPXLPptr lp) const {
         Packed p = pack();
-        std::string senses = rowsense.empty() ? std::string(nrows(), 'L') : rowsense;
-        std::vector<double> r = rngval.empty() ? std::vector<double>(nrows(), 0.0) : rngval;
-        std::vector<double> lo = lb.empty() ? std::vector<double>(ncols(), 0.0) : lb;
-        std::vector<double> up = ub.empty() ? std::vector<double>(ncols(), kInf) : ub;
-        int status = CPXcopylp(env, lp, ncols(), nrows(), sense, c.data(), rhs.data(),
-                               senses.c_str(), p.matbeg.data(), p.matcnt.data(),
-                               p.matind.data(), p.matval.data(), lo.data(), up.data(),
-                               r.data());
+        const std::string s = senses();
+        const std::vector<double> r = ranges(), lo = lower(), up = upper();
+        int status = CPXcopylp(env, lp, ncols(), nrows(), sense, c.data(), rhs.data(), s.c_str(),
+                               p.matbeg.data(), p.matcnt.data(), p.matind.data(), p.matval.data(),
+                               lo.data(), up.data(), r.data());
         if (status) return status;
-        std::string types = ctype.empty() ? std::string(ncols(), 'C') : ctype;
-        return CPXcopyctype(env, lp, types.c_str());
+        return CPXcopyctype(env, lp, types().c_str());
     }
 };
 

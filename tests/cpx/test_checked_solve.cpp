@@ -13,6 +13,7 @@
 #include "cpx/fault_injection.h"
 #include "tests/cpx/dense_model.h"
 #include "tests/cpx/mps_session.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -233,6 +234,31 @@ TEST(CheckedSolve, ACrashedRunIsMadeAgainAndTwoAreAnError) {
         EXPECT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), CPXERR_NO_SOLN);
     }
     cpxClearFaults();
+}
+
+// The worker serves every solve of a session, wherever the host has gone since it started:
+// a removed starting folder must not break the next solve.
+TEST(CheckedSolve, ASolveWorksAfterTheFolderTheWorkerStartedInIsRemoved) {
+    // The status of the small knapsack solved in a session of its own; the layer's lines
+    // go to lines.
+    auto solve = [](std::vector<std::string>* lines) {
+        Session s;
+        EXPECT_EQ(CPXsetlogfunction(s.env, lines, collect), 0);
+        EXPECT_EQ(smallKnapsack().load(s.env, s.lp), 0);
+        EXPECT_EQ(CPXmipopt(s.env, s.lp), 0);
+        return CPXgetstat(s.env, s.lp);
+    };
+    std::vector<std::string> lines;
+    {
+        testsupport::ScratchWorkingFolder first("checked_solve");
+        // The crash makes the run again in a worker started here.
+        cpxInjectFault("CBC run", SIGKILL);
+        ASSERT_EQ(solve(&lines), CPXMIP_OPTIMAL);
+    }
+    testsupport::ScratchWorkingFolder second("checked_solve");
+    lines.clear();
+    EXPECT_EQ(solve(&lines), CPXMIP_OPTIMAL);
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 // A market-share model (rows of random weights, each to be met at half its sum, with slacks

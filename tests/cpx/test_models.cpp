@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpx/cpx_api.h"
+#include "cpx/fault_injection.h"
 #include "tests/cpx/dense_model.h"
 #include "tests/cpx/mps_session.h"
 

@@ -16,12 +16,14 @@
 #include "cpx/cpx_api.h"
 #include "mps/mps_model.h"
 #include "tests/cpx/dense_model.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 using cpxtest::DenseModel;
 using cpxtest::kInf;
 using cpxtest::Session;
+using testsupport::fileContents;
 
 // A maximisation with every kind of row, column type and bound: R rows both ways, binary,
 // general integer with and without bounds (fractional ones too), free, fixed and empty
@@ -44,16 +46,10 @@ DenseModel mixedModel() {
     return m;
 }
 
-// Unique per process: ctest runs the tests of this file side by side.
+// In a folder of this process's own: ctest runs the tests of this file side by side.
 std::string tempPath(const char* stem) {
-    return ::testing::TempDir() + "cpx_" + std::to_string(getpid()) + "_" + stem;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    static const testsupport::ScratchFolder folder("cpx_mps");
+    return folder.file(stem);
 }
 
 double solveWithLayer(const DenseModel& m) {
@@ -76,7 +72,7 @@ TEST(Mps, CoinReaderGetsTheSameModelBack) {
     CoinMpsIO io;
     io.messageHandler()->setLogLevel(0);
     int errors = io.readMps(path.c_str(), "");
-    std::string text = readFile(path);
+    std::string text = fileContents(path);
     std::remove(path.c_str());
     ASSERT_EQ(errors, 0) << text;
     EXPECT_STREQ(io.getProblemName(), "test_problem");
@@ -183,7 +179,7 @@ TEST_F(SolversReadTheFile, GlpkSolvesItToTheSameOptimumInBothFormats) {
         std::string report = tempPath("glpk.txt");
         std::string out = run(std::string(GLPSOL) + " " + format + " " + path_ + " -o " + report +
                               " 2>&1");
-        std::string text = readFile(report);
+        std::string text = fileContents(report);
         EXPECT_NE(text.find("INTEGER OPTIMAL"), std::string::npos) << format << out << text;
         EXPECT_NEAR(numberAfter(text, "obj = "), -expected_, 1e-6) << format << text;
         // The fixed format keeps eight places of the name.
@@ -362,7 +358,7 @@ TEST(Mps, EveryBoundPairReadsBackTheSameEverywhere) {
             ASSERT_EQ(m.load(s.env, s.lp), 0);
             ASSERT_EQ(CPXwriteprob(s.env, s.lp, path.c_str(), "MPS"), 0);
         }
-        const std::string text = readFile(path);
+        const std::string text = fileContents(path);
         const bool crossing = c.lo > c.up;
         const struct {
             const char* reader;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cpx/cpx_api.h"
@@ -89,6 +92,8 @@ TEST(Screen, OnSendsWholeLinesToTheLogFunction) {
         all += line;
     }
     EXPECT_NE(all.find("Optimal solution found"), std::string::npos) << all;
+    // The layer names the program it runs, not its client.
+    EXPECT_NE(all.find("command line - cbc -log "), std::string::npos) << all;
 }
 
 TEST(Screen, LpSolverLinesReachTheLogToo) {
@@ -127,6 +132,42 @@ TEST(Screen, IntegerLimitsReachCbcAsTheirValues) {
     EXPECT_NE(all.find("maxIterations was changed from 2147483647 to 20000000"),
               std::string::npos)
         << all;
+}
+
+// The solve runs in a worker whose output goes nowhere; the caller's own descriptor 1 stays
+// where it was all along, with and without a log function.
+TEST(Screen, AQuietSolveLeavesTheCallersStandardOutputInPlace) {
+    auto where = [] {
+        struct stat st {};
+        return fstat(1, &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                                  : std::string("closed");
+    };
+    for (bool logged : {false, true}) {
+        Session s;
+        std::vector<std::string> lines;
+        if (logged) {
+            ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
+        }
+        ASSERT_EQ(searchModel().load(s.env, s.lp), 0);
+        StdoutCapture capture;
+        const std::string before = where();
+        std::atomic<bool> running{true};
+        std::string moved;
+        std::thread watcher([&] {
+            while (running && moved.empty()) {
+                if (where() != before) moved = where();
+                std::this_thread::yield();
+            }
+        });
+        const int status = CPXmipopt(s.env, s.lp);
+        running = false;
+        watcher.join();
+        std::printf("after the solve\n");
+        const std::string out = capture.finish();
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(moved, "") << "descriptor 1 moved during the solve";
+        EXPECT_EQ(out, "after the solve\n");
+    }
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+
+#include "cpx/number_text.h"
+#include "tests/support/row_interval.h"
 
 namespace differential {
 namespace {
@@ -129,18 +130,7 @@ std::pair<double, double> columnBounds(const Milp& m, int j) {
 }
 
 std::pair<double, double> rowBounds(const Milp& m, int i) {
-    const double b = m.rhs[i];
-    switch (m.rowType[i]) {
-        case 'E':
-            return {b, b};
-        case 'L':
-            return {-kInf, b};
-        case 'G':
-            return {b, kInf};
-        default:
-            return m.range[i] >= 0 ? std::make_pair(b, b + m.range[i])
-                                   : std::make_pair(b + m.range[i], b);
-    }
+    return testsupport::rowInterval(m.rowType[i], m.rhs[i], m.range[i]);
 }
 
 Milp randomMilp(uint64_t seed, uint64_t index) {
@@ -255,16 +245,8 @@ namespace {
 // The shortest text that reads back as the same double; small integers as they are.
 std::string number(double v) {
     if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-    char text[32];
-    if (v == std::trunc(v) && std::fabs(v) < 1e6) {
-        std::snprintf(text, sizeof text, "%.0f", v);
-        return text;
-    }
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, v);
-        if (std::strtod(text, nullptr) == v) break;
-    }
-    return text;
+    if (v == std::trunc(v) && std::fabs(v) < 1e6) return cpx::wholeText(v);
+    return cpx::shortestText(v);
 }
 
 std::string columnOf(const std::vector<double>& values) {

@@ -5,18 +5,17 @@
 // presolve-off|scaled] [--show K] [--timeout SECONDS] prints the summary and the first K
 // failing models, and exits nonzero when any model fails.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "tests/differential/differential.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -270,33 +269,12 @@ int longRun(int argc, char** argv) {
     return r.summary.failing == 0 ? 0 : 1;
 }
 
-// korvane writes its model files to the current folder, so every run gets one of its own.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        char tmpl[] = "/tmp/korvane_differential_XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        dir_ = tmpl;
-        std::error_code ec;
-        cwd_ = std::filesystem::current_path(ec);
-        std::filesystem::current_path(dir_, ec);
-    }
-    ~ScratchFolder() {
-        if (dir_.empty()) return;
-        std::error_code ec;
-        std::filesystem::current_path(cwd_, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-  private:
-    std::filesystem::path dir_, cwd_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    ScratchFolder scratch;
+    // korvane writes its model files to the current folder, so every run gets one of its own.
+    testsupport::ScratchWorkingFolder scratch("korvane_differential");
     if (argc > 1) return longRun(argc, argv);
     return RUN_ALL_TESTS();
 }

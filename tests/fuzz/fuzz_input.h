@@ -7,11 +7,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace fuzz {
 
@@ -56,12 +58,12 @@ inline int64_t LeadingCount(const uint8_t* data, size_t size) {
     while (i < size && space(data[i])) ++i;
     bool negative = false;
     if (i < size && (data[i] == '-' || data[i] == '+')) negative = data[i++] == '-';
-    int64_t value = 0;
-    for (; i < size && data[i] >= '0' && data[i] <= '9'; ++i) {
-        value = value * 10 + (data[i] - '0');
-        if (value > (int64_t{1} << 40)) value = int64_t{1} << 40;
-    }
-    return negative ? -value : value;
+    constexpr uint64_t kCap = uint64_t{1} << 40;
+    uint64_t value = 0;
+    const char* digits = reinterpret_cast<const char*>(data) + i;
+    const auto read = std::from_chars(digits, reinterpret_cast<const char*>(data) + size, value);
+    if (read.ec == std::errc::result_out_of_range || value > kCap) value = kCap;
+    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
 // Stops the run with a message; libFuzzer records the input as a crash.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host_api.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/testhost/test_host.h"
 #include "tests/testhost/test_interrupt.h"
 
@@ -26,6 +27,7 @@ using testhost::call;
 using testhost::CallResult;
 using testhost::charRow;
 using testhost::scalar;
+using testsupport::fileContents;
 
 // The worked example: a triangle 1-2-3 with vertex 4 hung on 3, listed as the reader wants it.
 const char kPendantTriangle[] =
@@ -36,30 +38,9 @@ const char kPendantTriangle[] =
     "1 0 0 0\n3 1\n";
 const char kPendantOutput[] = "1 2\n2 1\n3 4\n4 3\n";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Each test runs in a scratch folder of its own, where output.txt lands.
 class TalviskGateway : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/talvisk_gateway_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(previous_.c_str()), 0);
-        const std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
     static void Write(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
     }
@@ -67,8 +48,7 @@ class TalviskGateway : public ::testing::Test {
         return call(_mexFunction, 1, args(charRow(name), scalar(length)));
     }
 
-    std::string dir_;
-    std::string previous_;
+    testsupport::ScratchWorkingFolder folder_{"talvisk_gateway"};
 };
 
 TEST_F(TalviskGateway, ReturnsMatesAndWritesOutputFile) {
@@ -93,7 +73,7 @@ TEST_F(TalviskGateway, ReturnsMatesAndWritesOutputFile) {
         EXPECT_EQ(mxGetM(r.outputs[0].get()), c.mates.size());
         EXPECT_EQ(mxGetN(r.outputs[0].get()), 1u);
         EXPECT_EQ(testhost::values(r.outputs[0].get()), c.mates);
-        EXPECT_EQ(ReadFile("output.txt"), kPendantOutput);
+        EXPECT_EQ(fileContents("output.txt"), kPendantOutput);
     }
 }
 
@@ -121,7 +101,7 @@ TEST_F(TalviskGateway, LongOutputFileHoldsEveryLine) {
     }
     EXPECT_EQ(mates[0], 2);
     EXPECT_EQ(mates[n - 1], 0);
-    EXPECT_EQ(ReadFile("output.txt"), expected);
+    EXPECT_EQ(fileContents("output.txt"), expected);
 }
 
 TEST_F(TalviskGateway, ShortOutputFillsWhatExistsAndWarns) {
@@ -137,7 +117,7 @@ TEST_F(TalviskGateway, ShortOutputFillsWhatExistsAndWarns) {
         ASSERT_EQ(r.warnings().size(), 1u);
         EXPECT_NE(r.warnings()[0].find("only the first N mates"), std::string::npos);
         EXPECT_EQ(r.warning_ids(), std::vector<std::string>{"talvisk:shortN"});
-        EXPECT_EQ(ReadFile("output.txt"), kPendantOutput);
+        EXPECT_EQ(fileContents("output.txt"), kPendantOutput);
         EXPECT_TRUE(r.clean());
     }
 }
@@ -163,13 +143,13 @@ TEST_F(TalviskGateway, UnmatchedVerticesAndEmptyGraph) {
     CallResult r = Run("path.txt", 3);
     ASSERT_FALSE(r.ended_by_error) << r.error;
     EXPECT_EQ(testhost::values(r.outputs[0].get()), std::vector<double>({2, 1, 0}));
-    EXPECT_EQ(ReadFile("output.txt"), "1 2\n2 1\n3 0\n");
+    EXPECT_EQ(fileContents("output.txt"), "1 2\n2 1\n3 0\n");
 
     Write("empty.txt", "0 0 U\n");
     r = Run("empty.txt", 3);
     ASSERT_FALSE(r.ended_by_error) << r.error;
     EXPECT_EQ(testhost::values(r.outputs[0].get()), std::vector<double>({0, 0, 0}));
-    EXPECT_EQ(ReadFile("output.txt"), "");
+    EXPECT_EQ(fileContents("output.txt"), "");
     EXPECT_TRUE(r.warnings().empty());
     EXPECT_TRUE(r.clean());
 }
@@ -299,12 +279,12 @@ TEST_F(TalviskGateway, PendingInterruptEndsTheCallAndTheNextCallWorks) {
         ASSERT_EQ(stopped.frees, stopped.callocs) << "call " << k;
     }
     testhost::setInterrupt(false);
-    EXPECT_EQ(ReadFile("output.txt"), "from an earlier call\n");
+    EXPECT_EQ(fileContents("output.txt"), "from an earlier call\n");
 
     CallResult next = Run("g.txt", 4);
     ASSERT_FALSE(next.ended_by_error) << next.error;
     EXPECT_EQ(testhost::values(next.outputs[0].get()), std::vector<double>({2, 1, 4, 3}));
-    EXPECT_EQ(ReadFile("output.txt"), kPendantOutput);
+    EXPECT_EQ(fileContents("output.txt"), kPendantOutput);
 }
 
 extern "C" void PressCtrlC(int) { testhost::setInterrupt(true); }

@@ -27,6 +27,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 namespace {
 
 using solvertest::OwnedProblem;
+using testsupport::fileContents;
 
 std::set<std::string> entries(const std::string& dir) {
     std::set<std::string> names;
@@ -38,13 +39,6 @@ std::set<std::string> entries(const std::string& dir) {
         closedir(d);
     }
     return names;
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Writes of more than a few bytes fail as on a full disk (EFBIG instead of ENOSPC), while set.
@@ -136,10 +130,10 @@ TEST_F(ModelFiles, AFailedWriteIsAWarningAndLeavesNoPartialFile) {
             EXPECT_EQ(sink.text(), "");
         }
         if (std::string(c.what) == "written") {
-            EXPECT_EQ(contents("out_milp.mps").rfind("NAME", 0), 0u);
+            EXPECT_EQ(fileContents("out_milp.mps").rfind("NAME", 0), 0u);
         }
         if (std::string(c.what).find("older file") != std::string::npos) {
-            EXPECT_EQ(contents("out_milp.mps"), kOld);
+            EXPECT_EQ(fileContents("out_milp.mps"), kOld);
         }
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }

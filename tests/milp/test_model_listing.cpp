@@ -1,10 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "milp/model_listing.h"
+#include "tests/cpx/dense_model.h"
+#include "tests/solver_run/milp_fixture.h"
 
 namespace korvane {
 namespace {
@@ -14,47 +16,29 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 // A small model with every row sense, both range signs, left-out coefficients (0, -0, NaN),
 // an infinite coefficient, infinite bounds and all three column types.
-struct Model {
-    static constexpr int m = 7, n = 3;
+constexpr int kRows = 7, kCols = 3;
+cpxtest::DenseModel listedModel() {
+    cpxtest::DenseModel m;
+    m.sense = 1;
     // Row by row, for readability; columnMajor() gives the host's layout.
-    std::vector<std::vector<double>> rows = {
-        {1, -2, 0},       // L
-        {1, -2, 0},       // G
-        {1, -2, 0},       // E
-        {1, -2, 0},       // R, range -3
-        {0, kNaN, 0},     // R, range 2: no coefficients left
-        {-0.0, 3, 0.5},   // L
-        {kInf, 0, -1.25}, // R, range 0
+    m.rows = {
+        {1, -2, 0},        // L
+        {1, -2, 0},        // G
+        {1, -2, 0},        // E
+        {1, -2, 0},        // R, range -3
+        {0, kNaN, 0},      // R, range 2: no coefficients left
+        {-0.0, 3, 0.5},    // L
+        {kInf, 0, -1.25},  // R, range 0
     };
-    std::vector<double> cost = {1, -2.5, 0};
-    std::vector<double> rhs = {4, 4, 4, 4, 1, -1, 2};
-    std::vector<double> rngval = {0, 0, 0, -3, 2, 0, 0};
-    std::vector<double> lb = {-kInf, 0, 0};
-    std::vector<double> ub = {kInf, 10, 1};
-    std::string rowsense = "LGERRLR";
-    std::string coltype = "CIB";
-
-    std::vector<double> columnMajor() const {
-        std::vector<double> out;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < m; ++i) out.push_back(rows[i][j]);
-        return out;
-    }
-    MilpProblem problem(int sense) const {
-        MilpProblem p;
-        p.sense = sense;
-        p.ncols = n;
-        p.nrows = m;
-        p.cost = cost.data();
-        p.rhs = rhs.data();
-        p.rowsense = rowsense.c_str();
-        p.rngval = rngval.data();
-        p.lb = lb.data();
-        p.ub = ub.data();
-        p.coltype = coltype.c_str();
-        return p;
-    }
-};
+    m.c = {1, -2.5, 0};
+    m.rhs = {4, 4, 4, 4, 1, -1, 2};
+    m.rngval = {0, 0, 0, -3, 2, 0, 0};
+    m.lb = {-kInf, 0, 0};
+    m.ub = {kInf, 10, 1};
+    m.rowsense = "LGERRLR";
+    m.ctype = "CIB";
+    return m;
+}
 
 const char* const kBody =
     "s.t.\n"
@@ -79,37 +63,35 @@ std::string listing(const MilpProblem& p, const MatrixView& a) {
 }
 
 TEST(ModelListing, DenseByteForByte) {
-    Model model;
-    const std::vector<double> a = model.columnMajor();
-    const MatrixView view = MatrixView::dense(Model::m, Model::n, a.data());
-    EXPECT_EQ(listing(model.problem(1), view),
-              std::string("min [ 1.00 -2.50 0.00 ] * x\n") + kBody);
-    EXPECT_EQ(listing(model.problem(-1), view),
-              std::string("max [ 1.00 -2.50 0.00 ] * x\n") + kBody);
+    const std::vector<double> a = listedModel().columnMajor();
+    const MatrixView view = MatrixView::dense(kRows, kCols, a.data());
+    solvertest::OwnedProblem o = solvertest::OwnedProblem::from(listedModel());
+    EXPECT_EQ(listing(o.problem(), view), std::string("min [ 1.00 -2.50 0.00 ] * x\n") + kBody);
+    o.p.sense = -1;
+    EXPECT_EQ(listing(o.problem(), view), std::string("max [ 1.00 -2.50 0.00 ] * x\n") + kBody);
 }
 
 TEST(ModelListing, SparseWithStoredZerosAndNaNListsLikeDense) {
-    Model model;
     // Store every element, zeros and NaN included, so the listing must skip them itself.
-    const std::vector<double> pr = model.columnMajor();
+    const std::vector<double> pr = listedModel().columnMajor();
     std::vector<int64_t> jc, ir;
-    for (int j = 0; j <= Model::n; ++j) jc.push_back(int64_t{j} * Model::m);
-    for (int j = 0; j < Model::n; ++j)
-        for (int i = 0; i < Model::m; ++i) ir.push_back(i);
-    const MatrixView view{Model::m, Model::n, pr.data(), jc.data(), ir.data()};
-    EXPECT_EQ(listing(model.problem(1), view),
-              std::string("min [ 1.00 -2.50 0.00 ] * x\n") + kBody);
+    for (int j = 0; j <= kCols; ++j) jc.push_back(int64_t{j} * kRows);
+    for (int j = 0; j < kCols; ++j)
+        for (int i = 0; i < kRows; ++i) ir.push_back(i);
+    const MatrixView view{kRows, kCols, pr.data(), jc.data(), ir.data()};
+    solvertest::OwnedProblem o = solvertest::OwnedProblem::from(listedModel());
+    EXPECT_EQ(listing(o.problem(), view), std::string("min [ 1.00 -2.50 0.00 ] * x\n") + kBody);
 }
 
 TEST(ModelListing, StartBlock) {
-    Model model;
-    const std::vector<double> a = model.columnMajor();
-    const MatrixView view = MatrixView::dense(Model::m, Model::n, a.data());
+    const std::vector<double> a = listedModel().columnMajor();
+    const MatrixView view = MatrixView::dense(kRows, kCols, a.data());
     const std::string head = std::string("min [ 1.00 -2.50 0.00 ] * x\n") + kBody;
     // X0I = (3, 1), X0 = (5, 7): X0I's order, each with its own value.
     const std::vector<int32_t> startind = {2, 0};
     const std::vector<double> startval = {5, 7};
-    MilpProblem p = model.problem(1);
+    solvertest::OwnedProblem o = solvertest::OwnedProblem::from(listedModel());
+    MilpProblem& p = o.problem();
     p.nstart = 2;
     p.startind = startind.data();
     p.startval = startval.data();

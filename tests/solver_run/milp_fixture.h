@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "milp/milp_problem.h"
+#include "tests/cpx/dense_model.h"
 
 namespace solvertest {
 
@@ -21,41 +22,47 @@ struct OwnedProblem {
     std::vector<double> x, objval{kUnwritten}, iter{kUnwritten}, status{kUnwritten}, slack;
     korvane::MilpProblem p;
 
+    // The model as the intake hands it on: every member given, the matrix packed.
+    static OwnedProblem from(const cpxtest::DenseModel& m) {
+        OwnedProblem o;
+        const cpxtest::DenseModel::Packed a = m.pack();
+        o.cost = m.c;
+        o.rhs = m.rhs;
+        o.lb = m.lower();
+        o.ub = m.upper();
+        o.rngval = m.ranges();
+        o.matbeg = a.matbeg;
+        o.matcnt = a.matcnt;
+        o.matind = a.matind;
+        o.matval = a.matval;
+        o.rowsense = m.senses();
+        o.coltype = m.types();
+        o.p.sense = m.sense;
+        return o;
+    }
+
     // max 5a + 4b + 3c, rows 2a+3b+c <= 5, 4a+b+2c <= 11, 3a+4b+2c <= 8, a, b, c integer:
     // optimum 13 at (2, 0, 1), slacks (0, 1, 0).
     static OwnedProblem knapsack() {
-        OwnedProblem o;
-        o.cost = {5, 4, 3};
-        o.rhs = {5, 11, 8};
-        o.lb = {0, 0, 0};
-        o.ub = {INFINITY, INFINITY, INFINITY};
-        o.rngval = {0, 0, 0};
-        o.matbeg = {0, 3, 6};
-        o.matcnt = {3, 3, 3};
-        o.matind = {0, 1, 2, 0, 1, 2, 0, 1, 2};
-        o.matval = {2, 4, 3, 3, 1, 4, 1, 2, 2};
-        o.rowsense = "LLL";
-        o.coltype = "III";
-        o.p.sense = -1;
-        return o;
+        cpxtest::DenseModel m;
+        m.sense = -1;
+        m.c = {5, 4, 3};
+        m.rows = {{2, 3, 1}, {4, 1, 2}, {3, 4, 2}};
+        m.rhs = {5, 11, 8};
+        m.ctype = "III";
+        return from(m);
     }
 
     // x >= 2 and x <= 1.
     static OwnedProblem infeasible() {
-        OwnedProblem o;
-        o.cost = {1};
-        o.rhs = {2, 1};
-        o.lb = {0};
-        o.ub = {INFINITY};
-        o.rngval = {0, 0};
-        o.matbeg = {0};
-        o.matcnt = {2};
-        o.matind = {0, 1};
-        o.matval = {1, 1};
-        o.rowsense = "GL";
-        o.coltype = "I";
-        o.p.sense = 1;
-        return o;
+        cpxtest::DenseModel m;
+        m.sense = 1;
+        m.c = {1};
+        m.rows = {{1}, {1}};
+        m.rhs = {2, 1};
+        m.rowsense = "GL";
+        m.ctype = "I";
+        return from(m);
     }
 
     void setIntParams(const std::vector<std::pair<double, double>>& rows) {
