@@ -40,9 +40,13 @@ function samples = soak_korvane(calls)
   samples = soak_run_cases('korvane', cases, calls);
 end
 
+% On a wrong value the failure shows the status and everything the call printed.
 function objective(expected, varargin)
-  [x, f] = korvane(varargin{:});
-  assert(f, expected, 1e-6);
+  text = evalc('[x, f, ~, status] = korvane(varargin{:});');
+  if abs(f - expected) > 1e-6
+    error('soak:objective', 'objective %.17g, expected %.17g, status %d, x = %s; the call printed:\n%s', ...
+          f, expected, status, mat2str(x', 17), text);
+  end
 end
 
 % Bounds that cannot hold: a status, not an error, and the outputs still come back.
