@@ -86,7 +86,7 @@ bool ReadMatchingEdges(int32_t* count, const char* name, MatchingEdges* out, std
     out->ends = nullptr;
     out->count = 0;
     out->vertex_count = 0;
-    return WithoutThrowing<bool>("ReadGraph", error, false, [&](std::string* message) {
+    return WithoutThrowing<bool>(kGraphFile.reader, error, false, [&](std::string* message) {
         return ReadMatchingEdgesBody(count, name, out, message, stop);
     });
 }

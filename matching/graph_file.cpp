@@ -97,10 +97,6 @@ class StoreSink {
     EdgeLinker linker_{nullptr};
 };
 
-std::string Opened(const char* op, const char* name) {
-    return std::string(op) + ": file " + (name != nullptr ? name : "") + " can't be opened\n";
-}
-
 }  // namespace
 
 namespace {
@@ -115,7 +111,7 @@ Graph ReadGraphBody(int32_t* count, const char* name, std::string* error,
 }  // namespace
 
 Graph ReadGraph(int32_t* count, const char* name, std::string* error, const volatile int* stop) {
-    return WithoutThrowing<Graph>("ReadGraph", error, nullptr, [&](std::string* message) {
+    return WithoutThrowing<Graph>(kGraphFile.reader, error, nullptr, [&](std::string* message) {
         return ReadGraphBody(count, name, message, stop);
     });
 }
@@ -123,47 +119,34 @@ Graph ReadGraph(int32_t* count, const char* name, std::string* error, const vola
 namespace {
 
 bool WriteGraphBody(const Vertex* g, const char* name, std::string* error) {
-    TextStream stream = TextStream::OpenOutput(name);
-    if (stream.file() == nullptr) {
-        *error = Opened("WriteGraph", name);
-        return false;
-    }
-    TextWriter out(&stream);
-    const int32_t n = VertexCount(g);
-    out.Int(n);
-    out.Char(' ');
-    out.Int(EdgeCount(g));
-    out.Text(" U\n");
-    for (int32_t i = 1; i <= n; ++i) {
-        const Vertex& vertex = g[i];
-        out.Int(vertex.degree);
-        out.Char(' ');
-        out.Int(vertex.label);
-        out.Char(' ');
-        out.Int(vertex.xpos);
-        out.Char(' ');
-        out.Int(vertex.ypos);
-        out.Text(" L\n");
-        const HalfEdge* h = vertex.adj;
-        for (int32_t k = 0; k < vertex.degree && h != nullptr; ++k, h = h->succ) {
-            out.Int(h->to);
-            out.Char(' ');
-            out.Int(h->weight);
-            out.Text(" L\n");
+    return WriteTypedFile(kGraphFile, name, error, [g](TextWriter* out) {
+        const int32_t n = VertexCount(g);
+        WriteFileHeader(out, kGraphFile, n, EdgeCount(g));
+        for (int32_t i = 1; i <= n; ++i) {
+            const Vertex& vertex = g[i];
+            out->Int(vertex.degree);
+            out->Char(' ');
+            out->Int(vertex.label);
+            out->Char(' ');
+            out->Int(vertex.xpos);
+            out->Char(' ');
+            out->Int(vertex.ypos);
+            out->Text(" L\n");
+            const HalfEdge* h = vertex.adj;
+            for (int32_t k = 0; k < vertex.degree && h != nullptr; ++k, h = h->succ) {
+                out->Int(h->to);
+                out->Char(' ');
+                out->Int(h->weight);
+                out->Text(" L\n");
+            }
         }
-    }
-    if (!out.Finish()) {
-        *error = std::string("WriteGraph: file ") + (name != nullptr ? name : "") +
-                 " could not be written completely\n";
-        return false;
-    }
-    return true;
+    });
 }
 
 }  // namespace
 
 bool WriteGraph(const Vertex* g, const char* name, std::string* error) {
-    return WithoutThrowing<bool>("WriteGraph", error, false, [&](std::string* message) {
+    return WithoutThrowing<bool>(kGraphFile.writer, error, false, [&](std::string* message) {
         return WriteGraphBody(g, name, message);
     });
 }

@@ -69,9 +69,17 @@ TextStream TextStream::OpenInput(const char* name) {
     return TextStream(file, true);
 }
 
+std::string FileMessage(const char* op, const char* name, const char* rest) {
+    return std::string(op) + ": file " + (name != nullptr ? name : "") + rest;
+}
+
 std::string Unopened(const char* op, const char* name, const TextStream& stream) {
-    return std::string(op) + ": file " + (name != nullptr ? name : "") +
-           (stream.not_regular() ? " is not a regular file\n" : " can't be opened\n");
+    return FileMessage(op, name,
+                       stream.not_regular() ? " is not a regular file\n" : " can't be opened\n");
+}
+
+std::string Unwritten(const char* op, const char* name) {
+    return FileMessage(op, name, " could not be written completely\n");
 }
 
 TextStream TextStream::OpenOutput(const char* name) {
@@ -292,15 +300,64 @@ const char* Describe(TextReader::Status status) {
 }
 
 std::string FileFault(const char* op, const char* name, int64_t line, const std::string& what) {
-    std::string text = op;
-    text += ": file ";
-    text += name != nullptr ? name : "";
-    text += ", line ";
-    text += std::to_string(line);
-    text += ": ";
-    text += what;
-    text += '\n';
-    return text;
+    return FileMessage(op, name, (", line " + std::to_string(line) + ": " + what + "\n").c_str());
+}
+
+std::string ReadFault(const char* op, const char* name, const TextReader& in,
+                      TextReader::Status status) {
+    return FileFault(op, name, in.line(), Describe(status));
+}
+
+const FileType kGraphFile = {
+    'U',      "ReadGraph", "WriteGraph", true, " does not contain an undirected graph\n",
+    "vertex", "vertices",  false};
+const FileType kPointFile = {'E',     "ReadEuclid", "WriteEuclid", false, " isn't Euclidean\n",
+                             "point", "points",     true};
+const FileType kMatrixFile = {
+    'M', "ReadMatrix", "WriteMatrix", false, " isn't a distance matrix\n", "point", "points", true};
+
+bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int32_t* count,
+                    FileHeader* header, std::string* error) {
+    using Status = TextReader::Status;
+    auto refuse = [&] {
+        *error = FileMessage(type.reader, name, type.refusal);
+        return false;
+    };
+    auto read_fault = [&](Status status) {
+        *error = ReadFault(type.reader, name, *in, status);
+        return false;
+    };
+    Status status = in->ReadInt(&header->n);
+    if (status != Status::kOk) return read_fault(status);
+    *count = header->n;
+    header->line = in->item_line();
+    if (type.counts_edges) {
+        int32_t edges = 0;
+        status = in->ReadInt(&edges);
+        if (status == Status::kNotNumber) return refuse();
+        if (status != Status::kOk) return read_fault(status);
+    }
+    char letter = 0;
+    if ((status = in->ReadLetter(&letter)) != Status::kOk) return read_fault(status);
+    if (letter != type.letter && letter != type.letter - 'A' + 'a') return refuse();
+    if (type.faults_at_letter) header->line = in->item_line();
+    in->SkipLine();
+    if (header->n < 0) {
+        *error =
+            FileFault(type.reader, name, header->line,
+                      std::string("negative ") + type.item + " count " + std::to_string(header->n));
+        return false;
+    }
+    return true;
+}
+
+bool RefuseShortFile(const TextStream& stream, const FileType& type, const char* name,
+                     const FileHeader& header, uint64_t table_bytes, uint64_t min_bytes,
+                     std::string* error) {
+    if (!LargeTableForShortFile(stream, table_bytes, min_bytes)) return false;
+    *error = FileFault(type.reader, name, header.line,
+                       "the file is too short for " + std::to_string(header.n) + " " + type.items);
+    return true;
 }
 
 TextWriter::TextWriter(TextStream* stream)
@@ -333,6 +390,17 @@ void TextWriter::Int(int32_t value) {
 
 void TextWriter::Text(const char* text) {
     for (; *text != '\0'; ++text) Char(*text);
+}
+
+void WriteFileHeader(TextWriter* out, const FileType& type, int32_t n, int32_t edges) {
+    out->Int(n);
+    if (type.counts_edges) {
+        out->Char(' ');
+        out->Int(edges);
+    }
+    out->Char(' ');
+    out->Char(type.letter);
+    out->Char('\n');
 }
 
 bool TextWriter::Finish() {
