@@ -38,6 +38,7 @@ class EdgeSink {
             std::swap(ends_[2 * a + 1], ends_[2 * b + 1]);
         }
     }
+    bool Finish() { return true; }
     void MoveTo(MatchingEdges* out) {
         // Hand back the growth's slack: the matching runs beside this table.
         if (count_ > 0 && count_ < capacity_) {

@@ -17,6 +17,7 @@ namespace talvisk {
 //   bool Edge(int32_t i, int32_t to, int32_t weight): an edge kept under its lower end i
 //     (i < to <= n), in file order; false when no memory for it.
 //   void VertexDone(int32_t i): vertex i's neighbour records are all read.
+//   bool Finish(): all records are read; false when no memory for the edges.
 // On a fault, *error holds the message (file name in place of %s, ending in a newline) and
 // the result is false; the sink may hold part of the records then.
 template <class Sink>
@@ -71,7 +72,7 @@ bool ReadGraphRecords(int32_t* count, const char* name, const volatile int* stop
                 }
                 sink->VertexDone(i);
             }
-            return true;
+            return sink->Finish() || fault("not enough memory for the edges", in.line());
         });
 }
 
