@@ -21,7 +21,8 @@ class StoreSink {
     StoreSink(const StoreSink&) = delete;
     StoreSink& operator=(const StoreSink&) = delete;
     ~StoreSink() {
-        std::free(edges_);
+        for (int64_t k = 0; k < chunk_count_; ++k) std::free(chunks_[k]);
+        std::free(chunks_);
         std::free(ends_);
     }
 
@@ -45,7 +46,7 @@ class StoreSink {
     }
     bool Edge(int32_t i, int32_t to, int32_t weight) {
         if (count_ == capacity_ && !Grow()) return false;
-        edges_[count_] = KeptEdge{to, weight, kNone};
+        At(count_) = KeptEdge{to, weight, kNone};
         // The table entry of a higher end lies anywhere in the table: it is fetched now and
         // used a few edges later, so that many of these loads are under way at once.
         __builtin_prefetch(&ends_[to], 1);
@@ -83,23 +84,33 @@ class StoreSink {
 
     // Joins edge e to the edges kept before it with the same higher end.
     void Chain(int64_t e) {
-        KeptEdge& kept = edges_[e];
+        KeptEdge& kept = At(e);
         HigherEnd& end = ends_[kept.to];
         kept.older = end.newest;
         end.newest = static_cast<uint32_t>(e);
         ++end.count;
     }
 
+    static constexpr int kChunkShift = 19;  // 6 MiB chunks: large enough for huge pages
+    static constexpr int64_t kChunkEdges = int64_t{1} << kChunkShift;
+
+    KeptEdge& At(int64_t e) { return chunks_[e >> kChunkShift][e & (kChunkEdges - 1)]; }
+
     bool Grow() {
-        constexpr int64_t kFirstEdges = 1024;
-        if (count_ == kMostEdges) return false;
-        int64_t capacity = capacity_ == 0 ? kFirstEdges : 2 * capacity_;
-        if (capacity > kMostEdges) capacity = kMostEdges;
-        if (!TableFitsInMemory(static_cast<uint64_t>(capacity), sizeof(KeptEdge))) return false;
-        void* grown = std::realloc(edges_, static_cast<size_t>(capacity) * sizeof(KeptEdge));
-        if (grown == nullptr) return false;
-        edges_ = static_cast<KeptEdge*>(grown);
-        capacity_ = capacity;
+        if (count_ >= kMostEdges) return false;
+        if (chunk_count_ == chunk_room_) {
+            const int64_t room = chunk_room_ == 0 ? 16 : 2 * chunk_room_;
+            void* grown = std::realloc(chunks_, static_cast<size_t>(room) * sizeof(KeptEdge*));
+            if (grown == nullptr) return false;
+            chunks_ = static_cast<KeptEdge**>(grown);
+            chunk_room_ = room;
+        }
+        constexpr size_t kChunkBytes = static_cast<size_t>(kChunkEdges) * sizeof(KeptEdge);
+        auto* chunk = static_cast<KeptEdge*>(std::malloc(kChunkBytes));
+        if (chunk == nullptr) return false;
+        AdviseHugePages(chunk, kChunkBytes);
+        chunks_[chunk_count_++] = chunk;
+        capacity_ += kChunkEdges;
         return true;
     }
 
@@ -125,8 +136,8 @@ class StoreSink {
             HalfEdge* newer = nullptr;
             while (e > first) {
                 --e;
-                if (e >= kAhead) __builtin_prefetch(&ends_[edges_[e - kAhead].to], 1);
-                const KeptEdge& kept = edges_[e];
+                if (e >= kAhead) __builtin_prefetch(&ends_[At(e - kAhead).to], 1);
+                const KeptEdge& kept = At(e);
                 HalfEdge* a = pairs + 2 * e;
                 HalfEdge* b = a + 1;
                 a->to = kept.to;
@@ -149,7 +160,10 @@ class StoreSink {
 
     GraphPtr graph_;
     HigherEnd* ends_ = nullptr;
-    KeptEdge* edges_ = nullptr;
+    // The sequence, in chunks that never move: no copies as it grows, no slack beyond the last.
+    KeptEdge** chunks_ = nullptr;
+    int64_t chunk_count_ = 0;
+    int64_t chunk_room_ = 0;
     int64_t count_ = 0;
     int64_t capacity_ = 0;
 };
