@@ -69,35 +69,34 @@ namespace {
 
 PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error,
                         const volatile int* stop) {
-    PointSetPtr points;
-    const bool read = ReadTypedFile(
-        kPointFile, count, name, stop, error,
-        [&](const TextStream& stream, TextReader& in, const FileHeader& header) {
-            const int32_t n = header.n;
-            // A point record is two numbers: at least 4 bytes with its line break.
-            if (n > 0 && RefuseShortFile(stream, kPointFile, name, header,
-                                         (static_cast<uint64_t>(n) + 1) * sizeof(PointEntry),
-                                         4 * static_cast<uint64_t>(n) - 1, error)) {
-                return false;
-            }
-            points.reset(CreatePointSet(n));
-            if (!points) {
-                *error = FileFault(kPointFile.reader, name, header.line,
-                                   "not enough memory for " + std::to_string(n) + " points");
-                return false;
-            }
-            for (int32_t i = 1; i <= n; ++i) {
-                int32_t point[2];
-                const TextReader::Status status = in.ReadRecord(point);
-                if (status != TextReader::Status::kOk) {
-                    *error = ReadFault(kPointFile.reader, name, in, status);
-                    return false;
-                }
-                points.get()[i] = PointEntry{point[0], point[1]};
-            }
-            return true;
-        });
-    return read ? points.release() : nullptr;
+    TextStream stream = TextStream::OpenInput(name);
+    if (RefuseUnopened(stream, kPointFile.reader, name, error)) return nullptr;
+    TextReader in(stream, stop);
+    FileHeader header;
+    if (!ReadFileHeader(&in, kPointFile, name, count, &header, error)) return nullptr;
+    const int32_t n = header.n;
+    // A point record is two numbers: at least 4 bytes with its line break.
+    if (n > 0 && RefuseShortFile(stream, kPointFile, name, header,
+                                 (static_cast<uint64_t>(n) + 1) * sizeof(PointEntry),
+                                 4 * static_cast<uint64_t>(n) - 1, error)) {
+        return nullptr;
+    }
+    PointSetPtr points(CreatePointSet(n));
+    if (!points) {
+        *error = FileFault(kPointFile.reader, name, header.line,
+                           "not enough memory for " + std::to_string(n) + " points");
+        return nullptr;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t point[2];
+        const TextReader::Status status = in.ReadRecord(point);
+        if (status != TextReader::Status::kOk) {
+            *error = FileFault(kPointFile.reader, name, in.line(), Describe(status));
+            return nullptr;
+        }
+        points.get()[i] = PointEntry{point[0], point[1]};
+    }
+    return points.release();
 }
 
 }  // namespace
@@ -136,43 +135,39 @@ namespace {
 
 DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* error,
                               const volatile int* stop) {
-    DistanceMatrixPtr table;
-    const bool read = ReadTypedFile(
-        kMatrixFile, count, name, stop, error,
-        [&](const TextStream& stream, TextReader& in, const FileHeader& header) {
-            const int32_t n = header.n;
-            // The n(n-1)/2 values need at least two bytes each, a blank or line break included.
-            const uint64_t values =
-                static_cast<uint64_t>(n) * static_cast<uint64_t>(n > 0 ? n - 1 : 0) / 2;
-            if (values > 0 &&
-                RefuseShortFile(stream, kMatrixFile, name, header,
-                                MatrixElements(n) * sizeof(int32_t), 2 * values - 1, error)) {
-                return false;
+    TextStream stream = TextStream::OpenInput(name);
+    if (RefuseUnopened(stream, kMatrixFile.reader, name, error)) return nullptr;
+    TextReader in(stream, stop);
+    FileHeader header;
+    if (!ReadFileHeader(&in, kMatrixFile, name, count, &header, error)) return nullptr;
+    const int32_t n = header.n;
+    // The n(n-1)/2 values need at least two bytes each, a blank or line break included.
+    const uint64_t values = static_cast<uint64_t>(n) * static_cast<uint64_t>(n > 0 ? n - 1 : 0) / 2;
+    if (values > 0 && RefuseShortFile(stream, kMatrixFile, name, header,
+                                      MatrixElements(n) * sizeof(int32_t), 2 * values - 1, error)) {
+        return nullptr;
+    }
+    DistanceMatrixPtr table(CreateDistanceMatrix(n));
+    if (!table) {
+        *error = FileFault(kMatrixFile.reader, name, header.line,
+                           "not enough memory for a table of " + std::to_string(n) + " points");
+        return nullptr;
+    }
+    int32_t* matrix = table.get();
+    for (int32_t i = 1; i < n; ++i) {
+        for (int32_t j = i + 1; j <= n; ++j) {
+            int32_t value = 0;
+            const TextReader::Status status = in.ReadInt(&value);
+            if (status != TextReader::Status::kOk) {
+                *error = FileFault(kMatrixFile.reader, name, in.line(), Describe(status));
+                return nullptr;
             }
-            table.reset(CreateDistanceMatrix(n));
-            if (!table) {
-                *error =
-                    FileFault(kMatrixFile.reader, name, header.line,
-                              "not enough memory for a table of " + std::to_string(n) + " points");
-                return false;
-            }
-            int32_t* matrix = table.get();
-            for (int32_t i = 1; i < n; ++i) {
-                for (int32_t j = i + 1; j <= n; ++j) {
-                    int32_t value = 0;
-                    const TextReader::Status status = in.ReadInt(&value);
-                    if (status != TextReader::Status::kOk) {
-                        *error = ReadFault(kMatrixFile.reader, name, in, status);
-                        return false;
-                    }
-                    matrix[Element(n, i, j)] = value;
-                    matrix[Element(n, j, i)] = value;
-                }
-                in.SkipLine();
-            }
-            return true;
-        });
-    return read ? table.release() : nullptr;
+            matrix[Element(n, i, j)] = value;
+            matrix[Element(n, j, i)] = value;
+        }
+        in.SkipLine();
+    }
+    return table.release();
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ std::string Unopened(const char* op, const char* name, const TextStream& stream)
                        stream.not_regular() ? " is not a regular file\n" : " can't be opened\n");
 }
 
+bool RefuseUnopened(const TextStream& stream, const char* op, const char* name,
+                    std::string* error) {
+    if (stream.file() != nullptr) return false;
+    *error = Unopened(op, name, stream);
+    return true;
+}
+
 std::string Unwritten(const char* op, const char* name) {
     return FileMessage(op, name, " could not be written completely\n");
 }
@@ -123,7 +130,7 @@ TextReader::TextReader(const TextStream& stream, const volatile int* stop)
     : file_(stream.file()),
       stop_(stop),
       by_line_(!stream.is_named()),
-      block_(by_line_ ? nullptr : new (std::nothrow) char[kBlock]),
+      block_(by_line_ || file_ == nullptr ? nullptr : new (std::nothrow) char[kBlock]),
       buffer_(block_ ? block_.get() : fallback_),
       capacity_(block_ ? kBlock : kFallback) {
     pos_ = end_ = line_limit_ = buffer_;
@@ -303,11 +310,6 @@ std::string FileFault(const char* op, const char* name, int64_t line, const std:
     return FileMessage(op, name, (", line " + std::to_string(line) + ": " + what + "\n").c_str());
 }
 
-std::string ReadFault(const char* op, const char* name, const TextReader& in,
-                      TextReader::Status status) {
-    return FileFault(op, name, in.line(), Describe(status));
-}
-
 const FileType kGraphFile = {
     'U',      "ReadGraph", "WriteGraph", true, " does not contain an undirected graph\n",
     "vertex", "vertices",  false};
@@ -324,12 +326,12 @@ bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int3
         return false;
     };
     auto read_fault = [&](Status status) {
-        *error = ReadFault(type.reader, name, *in, status);
+        *error = FileFault(type.reader, name, in->line(), Describe(status));
         return false;
     };
     Status status = in->ReadInt(&header->n);
     if (status != Status::kOk) return read_fault(status);
-    *count = header->n;
+    if (count != nullptr) *count = header->n;
     header->line = in->item_line();
     if (type.counts_edges) {
         int32_t edges = 0;

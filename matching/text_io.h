@@ -59,6 +59,8 @@ std::string FileMessage(const char* op, const char* name, const char* rest);
 // The refusal of a stream that gave no file: "<op>: file <name> can't be opened\n" or, for an
 // input that is not a regular file, "<op>: file <name> is not a regular file\n".
 std::string Unopened(const char* op, const char* name, const TextStream& stream);
+// Whether stream gave no file; *error is then Unopened's message.
+bool RefuseUnopened(const TextStream& stream, const char* op, const char* name, std::string* error);
 // "<op>: file <name> could not be written completely\n"
 std::string Unwritten(const char* op, const char* name);
 
@@ -189,9 +191,6 @@ const char* Describe(TextReader::Status status);
 
 // "<op>: file <name>, line <line>: <what>\n"
 std::string FileFault(const char* op, const char* name, int64_t line, const std::string& what);
-// The fault of a read that did not give its item, at the reading position.
-std::string ReadFault(const char* op, const char* name, const TextReader& in,
-                      TextReader::Status status);
 
 // The kinds of toolkit file. Each is marked by the letter after its header's numbers, written
 // in upper case and read in either.
@@ -217,7 +216,8 @@ struct FileHeader {
 };
 
 // Reads a header of type: n, the edge count when the type has one, and the letter, then
-// discards the rest of the line. Stores n into *count as soon as it is read. A letter of
+// discards the rest of the line. Stores n into *count (when given) as soon as it is read. A
+// letter of
 // another type, or a non-number where the edge count stands (the letter comes first there),
 // is refused with the type's refusal; a negative n is a fault.
 bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int32_t* count,
@@ -228,25 +228,6 @@ bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int3
 bool RefuseShortFile(const TextStream& stream, const FileType& type, const char* name,
                      const FileHeader& header, uint64_t table_bytes, uint64_t min_bytes,
                      std::string* error);
-
-// Opens file name (empty: standard input) for a reader of type, reads its header, and hands
-// the stream, the reader placed after the header, and the header to body, whose result it
-// returns. Every fault before that is a false result with its message in *error.
-template <typename Body>
-bool ReadTypedFile(const FileType& type, int32_t* count, const char* name, const volatile int* stop,
-                   std::string* error, Body&& body) {
-    int32_t unwanted_count = 0;
-    if (count == nullptr) count = &unwanted_count;
-    TextStream stream = TextStream::OpenInput(name);
-    if (stream.file() == nullptr) {
-        *error = Unopened(type.reader, name, stream);
-        return false;
-    }
-    TextReader in(stream, stop);
-    FileHeader header;
-    if (!ReadFileHeader(&in, type, name, count, &header, error)) return false;
-    return body(stream, in, header);
-}
 
 // Builds output in a buffer and hands it to the stream in large writes; remembers a failure.
 class TextWriter {
