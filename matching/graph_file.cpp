@@ -110,7 +110,8 @@ class StoreSink {
         if (chunk == nullptr) return false;
         AdviseHugePages(chunk, kChunkBytes);
         chunks_[chunk_count_++] = chunk;
-        capacity_ += kChunkEdges;
+        // At most kMostEdges: the last edge's second half must stay below kNone.
+        capacity_ = capacity_ + kChunkEdges < kMostEdges ? capacity_ + kChunkEdges : kMostEdges;
         return true;
     }
 
