@@ -1,5 +1,8 @@
 #include "matching/graph_file.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "matching/graph_edges.h"
 #include "matching/graph_records.h"
 #include "matching/text_io.h"
