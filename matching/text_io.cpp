@@ -310,14 +310,6 @@ std::string FileFault(const char* op, const char* name, int64_t line, const std:
     return FileMessage(op, name, (", line " + std::to_string(line) + ": " + what + "\n").c_str());
 }
 
-const FileType kGraphFile = {
-    'U',      "ReadGraph", "WriteGraph", true, " does not contain an undirected graph\n",
-    "vertex", "vertices",  false};
-const FileType kPointFile = {'E',     "ReadEuclid", "WriteEuclid", false, " isn't Euclidean\n",
-                             "point", "points",     true};
-const FileType kMatrixFile = {
-    'M', "ReadMatrix", "WriteMatrix", false, " isn't a distance matrix\n", "point", "points", true};
-
 bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int32_t* count,
                     FileHeader* header, std::string* error) {
     using Status = TextReader::Status;

@@ -206,9 +206,14 @@ struct FileType {
     // only when the header runs over several lines).
     bool faults_at_letter;
 };
-extern const FileType kGraphFile;
-extern const FileType kPointFile;
-extern const FileType kMatrixFile;
+// Constants of each translation unit (no shared symbol): both plug-ins carry the toolkit.
+constexpr FileType kGraphFile = {
+    'U',      "ReadGraph", "WriteGraph", true, " does not contain an undirected graph\n",
+    "vertex", "vertices",  false};
+constexpr FileType kPointFile = {'E',     "ReadEuclid", "WriteEuclid", false, " isn't Euclidean\n",
+                                 "point", "points",     true};
+constexpr FileType kMatrixFile = {
+    'M', "ReadMatrix", "WriteMatrix", false, " isn't a distance matrix\n", "point", "points", true};
 
 struct FileHeader {
     int32_t n = 0;
