@@ -38,6 +38,7 @@ class EdgeSink {
             std::swap(ends_[2 * a + 1], ends_[2 * b + 1]);
         }
     }
+    bool Finish() { return true; }
     void MoveTo(MatchingEdges* out) {
         // Hand back the growth's slack: the matching runs beside this table.
         if (count_ > 0 && count_ < capacity_) {
@@ -86,7 +87,7 @@ bool ReadMatchingEdges(int32_t* count, const char* name, MatchingEdges* out, std
     out->ends = nullptr;
     out->count = 0;
     out->vertex_count = 0;
-    return WithoutThrowing<bool>("ReadGraph", error, false, [&](std::string* message) {
+    return WithoutThrowing<bool>(kGraphFile.reader, error, false, [&](std::string* message) {
         return ReadMatchingEdgesBody(count, name, out, message, stop);
     });
 }

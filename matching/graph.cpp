@@ -84,7 +84,8 @@ int64_t UpperBound(const EdgePool* pool, const HalfEdge* p) {
     return low;
 }
 
-EdgeSlab* NewSlab(EdgePool* pool) {
+// A slab of pairs blocks, or of the pool's next size when pairs is 0.
+EdgeSlab* NewSlab(EdgePool* pool, int64_t pairs = 0) {
     if (pool->slab_count == pool->slab_room) {
         const int64_t room = pool->slab_room < 16 ? 16 : 2 * pool->slab_room;
         void* grown = std::realloc(pool->slabs, static_cast<size_t>(room) * sizeof(EdgeSlab*));
@@ -92,7 +93,7 @@ EdgeSlab* NewSlab(EdgePool* pool) {
         pool->slabs = static_cast<EdgeSlab**>(grown);
         pool->slab_room = room;
     }
-    const int64_t pairs = pool->next_pairs < kFirstSlabPairs ? kFirstSlabPairs : pool->next_pairs;
+    if (pairs == 0) pairs = pool->next_pairs < kFirstSlabPairs ? kFirstSlabPairs : pool->next_pairs;
     const size_t header = (sizeof(EdgeSlab) + kLineBytes - 1) / kLineBytes * kLineBytes;
     void* raw = std::malloc(kLineBytes + header + static_cast<size_t>(pairs) * kPairBytes);
     if (raw == nullptr) return nullptr;
@@ -114,7 +115,7 @@ EdgeSlab* NewSlab(EdgePool* pool) {
     pool->slabs[at] = s;
     ++pool->slab_count;
     pool->newest = s;
-    pool->next_pairs = pairs * 2 > kLargestSlabPairs ? kLargestSlabPairs : pairs * 2;
+    pool->next_pairs = pairs >= kLargestSlabPairs / 2 ? kLargestSlabPairs : pairs * 2;
     return s;
 }
 
@@ -203,6 +204,15 @@ HalfEdge* TakeEdgeBlock(Graph g, int32_t u, int32_t v, int32_t w) {
     b->weight = w;
     b->twin = a;
     return pair;
+}
+
+HalfEdge* TakeEdgeBlocks(Graph g, int64_t count) {
+    if (count <= 0 || !TableFitsInMemory(static_cast<uint64_t>(count), kPairBytes)) return nullptr;
+    EdgePool* pool = PoolOf(g);
+    EdgeSlab* s = NewSlab(pool, count);
+    if (s == nullptr) return nullptr;
+    s->used = s->live = count;
+    return s->pairs;
 }
 
 bool InsertEdge(Graph g, int32_t u, int32_t v, int32_t w) {

@@ -15,6 +15,12 @@ namespace talvisk {
 // belongs to g from here on, linked or not, and goes with ReleaseGraph.
 HalfEdge* TakeEdgeBlock(Graph g, int32_t u, int32_t v, int32_t w);
 
+// count consecutive blocks (count > 0) for a reader that lays out many edges at once: both
+// halves of every block are left for the caller to fill in and link, u's half first as
+// TakeEdgeBlock does. Null when the heap cannot supply them. Like TakeEdgeBlock's, the blocks
+// belong to g from here on.
+HalfEdge* TakeEdgeBlocks(Graph g, int64_t count);
+
 // Puts the halves of a block from TakeEdgeBlock at the heads of u's and v's lists, exactly as
 // InsertEdge does.
 inline void LinkEdgeBlock(Graph g, HalfEdge* pair, int32_t u, int32_t v) {

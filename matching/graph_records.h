@@ -17,66 +17,45 @@ namespace talvisk {
 //   bool Edge(int32_t i, int32_t to, int32_t weight): an edge kept under its lower end i
 //     (i < to <= n), in file order; false when no memory for it.
 //   void VertexDone(int32_t i): vertex i's neighbour records are all read.
+//   bool Finish(): all records are read; false when no memory for the edges.
 // On a fault, *error holds the message (file name in place of %s, ending in a newline) and
 // the result is false; the sink may hold part of the records then.
 template <class Sink>
 bool ReadGraphRecords(int32_t* count, const char* name, const volatile int* stop, Sink* sink,
                       std::string* error) {
-    constexpr const char* kOp = "ReadGraph";
-    int32_t unwanted_count = 0;
-    if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
-    if (stream.file() == nullptr) {
-        *error = Unopened(kOp, name, stream);
-        return false;
-    }
+    if (RefuseUnopened(stream, kGraphFile.reader, name, error)) return false;
     TextReader in(stream, stop);
+    FileHeader header;
+    if (!ReadFileHeader(&in, kGraphFile, name, count, &header, error)) return false;
+    const char* const op = kGraphFile.reader;
+    const int32_t n = header.n;
     auto fault = [&](const std::string& what, int64_t line) {
-        *error = FileFault(kOp, name, line, what);
+        *error = FileFault(op, name, line, what);
         return false;
     };
-    auto read_fault = [&](TextReader::Status status) { return fault(Describe(status), in.line()); };
-    auto not_undirected = [&] {
-        *error = std::string(kOp) + ": file " + (name != nullptr ? name : "") +
-                 " does not contain an undirected graph\n";
-        return false;
-    };
-
-    int32_t n = 0;
-    int32_t m = 0;
-    char letter = 0;
-    TextReader::Status status = in.ReadInt(&n);
-    if (status != TextReader::Status::kOk) return read_fault(status);
-    *count = n;
-    const int64_t header_line = in.item_line();
-    // The type letter is the first thing after the header's numbers, so a header that names
-    // another kind of file ("3 E", a point file) is refused for that, not as a bad field.
-    status = in.ReadInt(&m);
-    if (status == TextReader::Status::kNotNumber) return not_undirected();
-    if (status != TextReader::Status::kOk) return read_fault(status);
-    if ((status = in.ReadLetter(&letter)) != TextReader::Status::kOk) return read_fault(status);
-    if (letter != 'U' && letter != 'u') return not_undirected();
-    in.SkipLine();
-    if (n < 0) return fault("negative vertex count " + std::to_string(n), header_line);
     // A vertex record is four numbers: at least 8 bytes with its line break. The store's
     // vertex entry is the larger of the readers' tables.
     constexpr uint64_t kVertexEntryBytes = 24;
-    if (n > 0 && LargeTableForShortFile(stream, (static_cast<uint64_t>(n) + 1) * kVertexEntryBytes,
-                                        8 * static_cast<uint64_t>(n) - 1)) {
-        return fault("the file is too short for " + std::to_string(n) + " vertices", header_line);
+    if (n > 0 && RefuseShortFile(stream, kGraphFile, name, header,
+                                 (static_cast<uint64_t>(n) + 1) * kVertexEntryBytes,
+                                 8 * static_cast<uint64_t>(n) - 1, error)) {
+        return false;
     }
     if (!sink->Start(n)) {
-        return fault("not enough memory for " + std::to_string(n) + " vertices", header_line);
+        return fault("not enough memory for " + std::to_string(n) + " vertices", header.line);
     }
-
+    TextReader::Status status;
     for (int32_t i = 1; i <= n; ++i) {
         int32_t vertex[4];  // k, label, xpos, ypos
-        if ((status = in.ReadRecord(vertex)) != TextReader::Status::kOk) return read_fault(status);
+        if ((status = in.ReadRecord(vertex)) != TextReader::Status::kOk) {
+            return fault(Describe(status), in.line());
+        }
         sink->Vertex(i, vertex[1], vertex[2], vertex[3]);
         for (int32_t r = 0; r < vertex[0]; ++r) {
             int32_t neighbour[2];  // to, weight
             if ((status = in.ReadRecord(neighbour)) != TextReader::Status::kOk) {
-                return read_fault(status);
+                return fault(Describe(status), in.line());
             }
             const int32_t to = neighbour[0];
             if (to > n) {
@@ -91,7 +70,7 @@ bool ReadGraphRecords(int32_t* count, const char* name, const volatile int* stop
         }
         sink->VertexDone(i);
     }
-    return true;
+    return sink->Finish() || fault("not enough memory for the edges", in.line());
 }
 
 }  // namespace talvisk

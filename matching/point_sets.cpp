@@ -36,35 +36,6 @@ bool SquaredSum(uint64_t ux, uint64_t uy, uint64_t* s) {
     return true;
 }
 
-std::string Whole(const char* op, const char* name, const char* what) {
-    return std::string(op) + ": file " + (name != nullptr ? name : "") + what;
-}
-
-// Reads "n letter" and checks the letter; on failure sets *error and returns false.
-bool ReadHeader(TextReader* in, const char* op, const char* name, char upper, const char* refusal,
-                int32_t* count, int32_t* n, std::string* error) {
-    char letter = 0;
-    TextReader::Status status = in->ReadInt(n);
-    if (status == TextReader::Status::kOk) {
-        *count = *n;
-        status = in->ReadLetter(&letter);
-    }
-    if (status != TextReader::Status::kOk) {
-        *error = FileFault(op, name, in->line(), Describe(status));
-        return false;
-    }
-    if (letter != upper && letter != upper - 'A' + 'a') {
-        *error = Whole(op, name, refusal);
-        return false;
-    }
-    in->SkipLine();
-    if (*n < 0) {
-        *error = FileFault(op, name, in->item_line(), "negative point count " + std::to_string(*n));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 PointSet CreatePointSet(int32_t n) {
@@ -98,27 +69,21 @@ namespace {
 
 PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error,
                         const volatile int* stop) {
-    static const char* const kOp = "ReadEuclid";
-    int32_t unwanted_count = 0;
-    if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
-    if (stream.file() == nullptr) {
-        *error = Unopened(kOp, name, stream);
-        return nullptr;
-    }
+    if (RefuseUnopened(stream, kPointFile.reader, name, error)) return nullptr;
     TextReader in(stream, stop);
-    int32_t n = 0;
-    if (!ReadHeader(&in, kOp, name, 'E', " isn't Euclidean\n", count, &n, error)) return nullptr;
+    FileHeader header;
+    if (!ReadFileHeader(&in, kPointFile, name, count, &header, error)) return nullptr;
+    const int32_t n = header.n;
     // A point record is two numbers: at least 4 bytes with its line break.
-    if (n > 0 && LargeTableForShortFile(stream, (static_cast<uint64_t>(n) + 1) * sizeof(PointEntry),
-                                        4 * static_cast<uint64_t>(n) - 1)) {
-        *error = FileFault(kOp, name, in.item_line(),
-                           "the file is too short for " + std::to_string(n) + " points");
+    if (n > 0 && RefuseShortFile(stream, kPointFile, name, header,
+                                 (static_cast<uint64_t>(n) + 1) * sizeof(PointEntry),
+                                 4 * static_cast<uint64_t>(n) - 1, error)) {
         return nullptr;
     }
     PointSetPtr points(CreatePointSet(n));
     if (!points) {
-        *error = FileFault(kOp, name, in.item_line(),
+        *error = FileFault(kPointFile.reader, name, header.line,
                            "not enough memory for " + std::to_string(n) + " points");
         return nullptr;
     }
@@ -126,7 +91,7 @@ PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error,
         int32_t point[2];
         const TextReader::Status status = in.ReadRecord(point);
         if (status != TextReader::Status::kOk) {
-            *error = FileFault(kOp, name, in.line(), Describe(status));
+            *error = FileFault(kPointFile.reader, name, in.line(), Describe(status));
             return nullptr;
         }
         points.get()[i] = PointEntry{point[0], point[1]};
@@ -138,7 +103,7 @@ PointSet ReadEuclidBody(int32_t* count, const char* name, std::string* error,
 
 PointSet ReadEuclid(int32_t* count, const char* name, std::string* error,
                     const volatile int* stop) {
-    return WithoutThrowing<PointSet>("ReadEuclid", error, nullptr, [&](std::string* message) {
+    return WithoutThrowing<PointSet>(kPointFile.reader, error, nullptr, [&](std::string* message) {
         return ReadEuclidBody(count, name, message, stop);
     });
 }
@@ -146,32 +111,22 @@ PointSet ReadEuclid(int32_t* count, const char* name, std::string* error,
 namespace {
 
 bool WriteEuclidBody(const PointEntry* points, const char* name, std::string* error) {
-    TextStream stream = TextStream::OpenOutput(name);
-    if (stream.file() == nullptr) {
-        *error = Whole("WriteEuclid", name, " can't be opened\n");
-        return false;
-    }
-    TextWriter out(&stream);
-    const int32_t n = points[0].xpos;
-    out.Int(n);
-    out.Text(" E\n");
-    for (int32_t i = 1; i <= n; ++i) {
-        out.Int(points[i].xpos);
-        out.Char(' ');
-        out.Int(points[i].ypos);
-        out.Char('\n');
-    }
-    if (!out.Finish()) {
-        *error = Whole("WriteEuclid", name, " could not be written completely\n");
-        return false;
-    }
-    return true;
+    return WriteTypedFile(kPointFile, name, error, [points](TextWriter* out) {
+        const int32_t n = points[0].xpos;
+        WriteFileHeader(out, kPointFile, n, 0);
+        for (int32_t i = 1; i <= n; ++i) {
+            out->Int(points[i].xpos);
+            out->Char(' ');
+            out->Int(points[i].ypos);
+            out->Char('\n');
+        }
+    });
 }
 
 }  // namespace
 
 bool WriteEuclid(const PointEntry* points, const char* name, std::string* error) {
-    return WithoutThrowing<bool>("WriteEuclid", error, false, [&](std::string* message) {
+    return WithoutThrowing<bool>(kPointFile.writer, error, false, [&](std::string* message) {
         return WriteEuclidBody(points, name, message);
     });
 }
@@ -180,31 +135,21 @@ namespace {
 
 DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* error,
                               const volatile int* stop) {
-    static const char* const kOp = "ReadMatrix";
-    int32_t unwanted_count = 0;
-    if (count == nullptr) count = &unwanted_count;
     TextStream stream = TextStream::OpenInput(name);
-    if (stream.file() == nullptr) {
-        *error = Unopened(kOp, name, stream);
-        return nullptr;
-    }
+    if (RefuseUnopened(stream, kMatrixFile.reader, name, error)) return nullptr;
     TextReader in(stream, stop);
-    int32_t n = 0;
-    if (!ReadHeader(&in, kOp, name, 'M', " isn't a distance matrix\n", count, &n, error)) {
-        return nullptr;
-    }
+    FileHeader header;
+    if (!ReadFileHeader(&in, kMatrixFile, name, count, &header, error)) return nullptr;
+    const int32_t n = header.n;
     // The n(n-1)/2 values need at least two bytes each, a blank or line break included.
     const uint64_t values = static_cast<uint64_t>(n) * static_cast<uint64_t>(n > 0 ? n - 1 : 0) / 2;
-    const uint64_t table_bytes =
-        (static_cast<uint64_t>(n) * (static_cast<uint64_t>(n) + 1) + 1) * 4;
-    if (values > 0 && LargeTableForShortFile(stream, table_bytes, 2 * values - 1)) {
-        *error = FileFault(kOp, name, in.item_line(),
-                           "the file is too short for " + std::to_string(n) + " points");
+    if (values > 0 && RefuseShortFile(stream, kMatrixFile, name, header,
+                                      MatrixElements(n) * sizeof(int32_t), 2 * values - 1, error)) {
         return nullptr;
     }
     DistanceMatrixPtr table(CreateDistanceMatrix(n));
     if (!table) {
-        *error = FileFault(kOp, name, in.item_line(),
+        *error = FileFault(kMatrixFile.reader, name, header.line,
                            "not enough memory for a table of " + std::to_string(n) + " points");
         return nullptr;
     }
@@ -214,7 +159,7 @@ DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* err
             int32_t value = 0;
             const TextReader::Status status = in.ReadInt(&value);
             if (status != TextReader::Status::kOk) {
-                *error = FileFault(kOp, name, in.line(), Describe(status));
+                *error = FileFault(kMatrixFile.reader, name, in.line(), Describe(status));
                 return nullptr;
             }
             matrix[Element(n, i, j)] = value;
@@ -229,41 +174,31 @@ DistanceMatrix ReadMatrixBody(int32_t* count, const char* name, std::string* err
 
 DistanceMatrix ReadMatrix(int32_t* count, const char* name, std::string* error,
                           const volatile int* stop) {
-    return WithoutThrowing<DistanceMatrix>("ReadMatrix", error, nullptr, [&](std::string* message) {
-        return ReadMatrixBody(count, name, message, stop);
-    });
+    return WithoutThrowing<DistanceMatrix>(
+        kMatrixFile.reader, error, nullptr,
+        [&](std::string* message) { return ReadMatrixBody(count, name, message, stop); });
 }
 
 namespace {
 
 bool WriteMatrixBody(const int32_t* matrix, const char* name, std::string* error) {
-    TextStream stream = TextStream::OpenOutput(name);
-    if (stream.file() == nullptr) {
-        *error = Whole("WriteMatrix", name, " can't be opened\n");
-        return false;
-    }
-    TextWriter out(&stream);
-    const int32_t n = matrix[0];
-    out.Int(n);
-    out.Text(" M\n");
-    for (int32_t i = 1; i < n; ++i) {
-        for (int32_t j = i + 1; j <= n; ++j) {
-            out.Int(matrix[Element(n, i, j)]);
-            out.Char(' ');
+    return WriteTypedFile(kMatrixFile, name, error, [matrix](TextWriter* out) {
+        const int32_t n = matrix[0];
+        WriteFileHeader(out, kMatrixFile, n, 0);
+        for (int32_t i = 1; i < n; ++i) {
+            for (int32_t j = i + 1; j <= n; ++j) {
+                out->Int(matrix[Element(n, i, j)]);
+                out->Char(' ');
+            }
+            out->Char('\n');
         }
-        out.Char('\n');
-    }
-    if (!out.Finish()) {
-        *error = Whole("WriteMatrix", name, " could not be written completely\n");
-        return false;
-    }
-    return true;
+    });
 }
 
 }  // namespace
 
 bool WriteMatrix(const int32_t* matrix, const char* name, std::string* error) {
-    return WithoutThrowing<bool>("WriteMatrix", error, false, [&](std::string* message) {
+    return WithoutThrowing<bool>(kMatrixFile.writer, error, false, [&](std::string* message) {
         return WriteMatrixBody(matrix, name, message);
     });
 }

@@ -69,9 +69,24 @@ TextStream TextStream::OpenInput(const char* name) {
     return TextStream(file, true);
 }
 
+std::string FileMessage(const char* op, const char* name, const char* rest) {
+    return std::string(op) + ": file " + (name != nullptr ? name : "") + rest;
+}
+
 std::string Unopened(const char* op, const char* name, const TextStream& stream) {
-    return std::string(op) + ": file " + (name != nullptr ? name : "") +
-           (stream.not_regular() ? " is not a regular file\n" : " can't be opened\n");
+    return FileMessage(op, name,
+                       stream.not_regular() ? " is not a regular file\n" : " can't be opened\n");
+}
+
+bool RefuseUnopened(const TextStream& stream, const char* op, const char* name,
+                    std::string* error) {
+    if (stream.file() != nullptr) return false;
+    *error = Unopened(op, name, stream);
+    return true;
+}
+
+std::string Unwritten(const char* op, const char* name) {
+    return FileMessage(op, name, " could not be written completely\n");
 }
 
 TextStream TextStream::OpenOutput(const char* name) {
@@ -115,7 +130,7 @@ TextReader::TextReader(const TextStream& stream, const volatile int* stop)
     : file_(stream.file()),
       stop_(stop),
       by_line_(!stream.is_named()),
-      block_(by_line_ ? nullptr : new (std::nothrow) char[kBlock]),
+      block_(by_line_ || file_ == nullptr ? nullptr : new (std::nothrow) char[kBlock]),
       buffer_(block_ ? block_.get() : fallback_),
       capacity_(block_ ? kBlock : kFallback) {
     pos_ = end_ = line_limit_ = buffer_;
@@ -292,15 +307,51 @@ const char* Describe(TextReader::Status status) {
 }
 
 std::string FileFault(const char* op, const char* name, int64_t line, const std::string& what) {
-    std::string text = op;
-    text += ": file ";
-    text += name != nullptr ? name : "";
-    text += ", line ";
-    text += std::to_string(line);
-    text += ": ";
-    text += what;
-    text += '\n';
-    return text;
+    return FileMessage(op, name, (", line " + std::to_string(line) + ": " + what + "\n").c_str());
+}
+
+bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int32_t* count,
+                    FileHeader* header, std::string* error) {
+    using Status = TextReader::Status;
+    auto refuse = [&] {
+        *error = FileMessage(type.reader, name, type.refusal);
+        return false;
+    };
+    auto read_fault = [&](Status status) {
+        *error = FileFault(type.reader, name, in->line(), Describe(status));
+        return false;
+    };
+    Status status = in->ReadInt(&header->n);
+    if (status != Status::kOk) return read_fault(status);
+    if (count != nullptr) *count = header->n;
+    header->line = in->item_line();
+    if (type.counts_edges) {
+        int32_t edges = 0;
+        status = in->ReadInt(&edges);
+        if (status == Status::kNotNumber) return refuse();
+        if (status != Status::kOk) return read_fault(status);
+    }
+    char letter = 0;
+    if ((status = in->ReadLetter(&letter)) != Status::kOk) return read_fault(status);
+    if (letter != type.letter && letter != type.letter - 'A' + 'a') return refuse();
+    if (type.faults_at_letter) header->line = in->item_line();
+    in->SkipLine();
+    if (header->n < 0) {
+        *error =
+            FileFault(type.reader, name, header->line,
+                      std::string("negative ") + type.item + " count " + std::to_string(header->n));
+        return false;
+    }
+    return true;
+}
+
+bool RefuseShortFile(const TextStream& stream, const FileType& type, const char* name,
+                     const FileHeader& header, uint64_t table_bytes, uint64_t min_bytes,
+                     std::string* error) {
+    if (!LargeTableForShortFile(stream, table_bytes, min_bytes)) return false;
+    *error = FileFault(type.reader, name, header.line,
+                       "the file is too short for " + std::to_string(header.n) + " " + type.items);
+    return true;
 }
 
 TextWriter::TextWriter(TextStream* stream)
@@ -333,6 +384,17 @@ void TextWriter::Int(int32_t value) {
 
 void TextWriter::Text(const char* text) {
     for (; *text != '\0'; ++text) Char(*text);
+}
+
+void WriteFileHeader(TextWriter* out, const FileType& type, int32_t n, int32_t edges) {
+    out->Int(n);
+    if (type.counts_edges) {
+        out->Char(' ');
+        out->Int(edges);
+    }
+    out->Char(' ');
+    out->Char(type.letter);
+    out->Char('\n');
 }
 
 bool TextWriter::Finish() {

@@ -54,9 +54,15 @@ class TextStream {
     bool not_regular_ = false;
 };
 
-// The refusal of an input stream that gave no file: "<op>: file <name> can't be opened\n" or
-// "<op>: file <name> is not a regular file\n".
+// "<op>: file <name><rest>": how every message about a file begins.
+std::string FileMessage(const char* op, const char* name, const char* rest);
+// The refusal of a stream that gave no file: "<op>: file <name> can't be opened\n" or, for an
+// input that is not a regular file, "<op>: file <name> is not a regular file\n".
 std::string Unopened(const char* op, const char* name, const TextStream& stream);
+// Whether stream gave no file; *error is then Unopened's message.
+bool RefuseUnopened(const TextStream& stream, const char* op, const char* name, std::string* error);
+// "<op>: file <name> could not be written completely\n"
+std::string Unwritten(const char* op, const char* name);
 
 // Reads white-space separated decimal integers from large blocks of a file. A standard
 // stream is read a line at a time instead, so that nothing beyond the last record is taken
@@ -186,6 +192,48 @@ const char* Describe(TextReader::Status status);
 // "<op>: file <name>, line <line>: <what>\n"
 std::string FileFault(const char* op, const char* name, int64_t line, const std::string& what);
 
+// The kinds of toolkit file. Each is marked by the letter after its header's numbers, written
+// in upper case and read in either.
+struct FileType {
+    char letter;
+    const char* reader;  // the operations' names, as their messages begin
+    const char* writer;
+    bool counts_edges;    // the header holds an edge count between n and the letter
+    const char* refusal;  // what the reader says, after the file's name, of another letter
+    const char* item;     // what n counts, one and many
+    const char* items;
+    // Faults about n name the line of the header's letter rather than that of n (they differ
+    // only when the header runs over several lines).
+    bool faults_at_letter;
+};
+// Constants of each translation unit (no shared symbol): both plug-ins carry the toolkit.
+constexpr FileType kGraphFile = {
+    'U',      "ReadGraph", "WriteGraph", true, " does not contain an undirected graph\n",
+    "vertex", "vertices",  false};
+constexpr FileType kPointFile = {'E',     "ReadEuclid", "WriteEuclid", false, " isn't Euclidean\n",
+                                 "point", "points",     true};
+constexpr FileType kMatrixFile = {
+    'M', "ReadMatrix", "WriteMatrix", false, " isn't a distance matrix\n", "point", "points", true};
+
+struct FileHeader {
+    int32_t n = 0;
+    int64_t line = 1;  // the line that faults about n name
+};
+
+// Reads a header of type: n, the edge count when the type has one, and the letter, then
+// discards the rest of the line. Stores n into *count (when given) as soon as it is read. A
+// letter of
+// another type, or a non-number where the edge count stands (the letter comes first there),
+// is refused with the type's refusal; a negative n is a fault.
+bool ReadFileHeader(TextReader* in, const FileType& type, const char* name, int32_t* count,
+                    FileHeader* header, std::string* error);
+
+// Refuses, with "the file is too short for <n> <items>", a large table (16 MiB or more) for a
+// named regular file of fewer than min_bytes bytes (see LargeTableForShortFile).
+bool RefuseShortFile(const TextStream& stream, const FileType& type, const char* name,
+                     const FileHeader& header, uint64_t table_bytes, uint64_t min_bytes,
+                     std::string* error);
+
 // Builds output in a buffer and hands it to the stream in large writes; remembers a failure.
 class TextWriter {
   public:
@@ -213,6 +261,28 @@ class TextWriter {
     size_t used_ = 0;
     bool failed_ = false;
 };
+
+// The header line of a file of type: n, the edge count when the type has one, the letter.
+void WriteFileHeader(TextWriter* out, const FileType& type, int32_t n, int32_t edges);
+
+// Opens file name (empty: standard output) for a writer of type, lets body(TextWriter*) write
+// the whole file, and finishes it; false, with the message in *error, when the file cannot be
+// opened or not all of it was written.
+template <typename Body>
+bool WriteTypedFile(const FileType& type, const char* name, std::string* error, Body&& body) {
+    TextStream stream = TextStream::OpenOutput(name);
+    if (stream.file() == nullptr) {
+        *error = Unopened(type.writer, name, stream);
+        return false;
+    }
+    TextWriter out(&stream);
+    body(&out);
+    if (!out.Finish()) {
+        *error = Unwritten(type.writer, name);
+        return false;
+    }
+    return true;
+}
 
 // Runs a reader's or writer's body with a place for its failure's message (the caller's, or a
 // scratch one when the caller passed none), so that running out of memory, even while that

@@ -179,6 +179,33 @@ TEST(GraphFile, LargeFileCrossesBlockBoundaries) {
     EXPECT_EQ(LocateEdge(g.get(), 1, n)->weight, n);
 }
 
+// Vertex fields, lists in order, and the block layout of InsertEdge (the lower endpoint's half
+// first), vertex by vertex.
+void ExpectSameStore(const Vertex* got_graph, const Vertex* want_graph) {
+    const int32_t n = VertexCount(want_graph);
+    ASSERT_EQ(VertexCount(got_graph), n);
+    for (int32_t v = 1; v <= n; ++v) {
+        const Vertex& got = got_graph[v];
+        const Vertex& want = want_graph[v];
+        ASSERT_EQ(std::make_tuple(got.degree, got.label, got.xpos, got.ypos),
+                  std::make_tuple(want.degree, want.label, want.xpos, want.ypos))
+            << "vertex " << v << " of " << n;
+        const HalfEdge* h = got.adj;
+        const HalfEdge* w = want.adj;
+        ASSERT_TRUE(h == nullptr || h->pred == nullptr) << "vertex " << v << " of " << n;
+        for (; h != nullptr && w != nullptr; h = h->succ, w = w->succ) {
+            ASSERT_EQ(std::make_pair(h->to, h->weight), std::make_pair(w->to, w->weight))
+                << "vertex " << v << " of " << n;
+            ASSERT_EQ(h->twin, v < h->to ? h + 1 : h - 1);
+            ASSERT_EQ(h->twin->twin, h);
+            if (h->succ != nullptr) {
+                ASSERT_EQ(h->succ->pred, h);
+            }
+        }
+        ASSERT_TRUE(h == nullptr && w == nullptr) << "vertex " << v << " of " << n;
+    }
+}
+
 // The reader's rules in their plainest form: formatted reads, one InsertEdge per kept edge.
 GraphPtr ReadPlainly(const std::string& text) {
     std::istringstream in(text);
@@ -242,27 +269,38 @@ TEST(GraphFile, ReaderBuildsTheStoreThatOneInsertionPerEdgeBuilds) {
         GraphPtr g = Read(Scratch("spellings.u", text), &error);
         ASSERT_TRUE(g) << "n = " << n << ": " << error;
         GraphPtr expected = ReadPlainly(text);
-        ASSERT_EQ(VertexCount(g.get()), n);
-        for (int32_t v = 1; v <= n; ++v) {
-            const Vertex& got = g.get()[v];
-            const Vertex& want = expected.get()[v];
-            ASSERT_EQ(std::make_tuple(got.degree, got.label, got.xpos, got.ypos),
-                      std::make_tuple(want.degree, want.label, want.xpos, want.ypos))
-                << "vertex " << v << " of " << n;
-            const HalfEdge* h = got.adj;
-            const HalfEdge* w = want.adj;
-            for (; h != nullptr && w != nullptr; h = h->succ, w = w->succ) {
-                ASSERT_EQ(std::make_pair(h->to, h->weight), std::make_pair(w->to, w->weight))
-                    << "vertex " << v << " of " << n;
-                // The lower endpoint's half leads its block.
-                ASSERT_EQ(h->twin, v < h->to ? h + 1 : h - 1);
-                if (h->succ != nullptr) {
-                    ASSERT_EQ(h->succ->pred, h);
-                }
+        ExpectSameStore(g.get(), expected.get());
+    }
+}
+
+// Many edges, more than the reader holds in one piece of its edge sequence, to higher ends all
+// over the graph, each vertex also listing edges under their higher end: the store must be the
+// one that one InsertEdge per kept edge, in file order, builds.
+TEST(GraphFile, ManyEdgesToScatteredEndsBuildTheSameStore) {
+    const int32_t n = 200000;
+    std::mt19937 random(11);
+    GraphPtr expected(CreateGraph(n));
+    std::string text = std::to_string(n) + " 0 U\n";
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t k = i < n ? 4 : 0;
+        text += std::to_string(k) + " " + std::to_string(i) + " 0 0\n";
+        expected.get()[i].label = i;
+        for (int32_t r = 0; r < k; ++r) {
+            // Three higher ends, then a lower one that is dropped.
+            const int32_t to = r < 3 ? i + 1 + static_cast<int32_t>(random() % (n - i))
+                                     : 1 + static_cast<int32_t>(random() % i);
+            const auto weight = static_cast<int32_t>(random() % 1000);
+            text += std::to_string(to) + " " + std::to_string(weight) + "\n";
+            if (to > i) {
+                ASSERT_TRUE(InsertEdge(expected.get(), i, to, weight));
             }
-            ASSERT_TRUE(h == nullptr && w == nullptr) << "vertex " << v << " of " << n;
         }
     }
+    std::string error;
+    GraphPtr g = Read(Scratch("scattered.u", text), &error);
+    ASSERT_TRUE(g) << error;
+    EXPECT_EQ(EdgeCount(g.get()), 3 * (n - 1));
+    ExpectSameStore(g.get(), expected.get());
 }
 
 }  // namespace

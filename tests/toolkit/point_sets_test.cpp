@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "matching/graph_file.h"
 #include "tests/toolkit/scratch_files.h"
 
 namespace talvisk {
@@ -229,6 +230,42 @@ TEST(PointAndMatrixFiles, StreamFaultsNameTheFile) {
     EXPECT_EQ(error, "WriteEuclid: file /dev/full could not be written completely\n");
     EXPECT_FALSE(WriteMatrix(matrix.get(), "/dev/full", &error));
     EXPECT_EQ(error, "WriteMatrix: file /dev/full could not be written completely\n");
+}
+
+// Every writer marks its file with its own letter, and every reader takes only files of its own
+// kind: the other two kinds are refused with the reader's message for a foreign file.
+TEST(ToolkitFiles, EachReaderTakesOnlyTheFilesOfItsKind) {
+    std::string error;
+    GraphPtr graph(CreateGraph(3));
+    ASSERT_TRUE(InsertEdge(graph.get(), 1, 3, 7));
+    PointSetPtr points = Pair(1, 2, 3, 4);
+    DistanceMatrixPtr matrix(CreateDistanceMatrix(3));
+    const std::string files[] = {ScratchPath("kind.u"), ScratchPath("kind.e"),
+                                 ScratchPath("kind.m")};
+    ASSERT_TRUE(WriteGraph(graph.get(), files[0].c_str(), &error)) << error;
+    ASSERT_TRUE(WriteEuclid(points.get(), files[1].c_str(), &error)) << error;
+    ASSERT_TRUE(WriteMatrix(matrix.get(), files[2].c_str(), &error)) << error;
+    EXPECT_EQ(Contents(files[0]).substr(0, 6), "3 1 U\n");
+    EXPECT_EQ(Contents(files[1]).substr(0, 4), "2 E\n");
+    EXPECT_EQ(Contents(files[2]).substr(0, 4), "3 M\n");
+
+    const char* const refusals[] = {"ReadGraph: file %s does not contain an undirected graph\n",
+                                    "ReadEuclid: file %s isn't Euclidean\n",
+                                    "ReadMatrix: file %s isn't a distance matrix\n"};
+    for (int reader = 0; reader < 3; ++reader) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(testing::Message() << "reader " << reader << ", file " << files[kind]);
+            const char* name = files[kind].c_str();
+            int32_t count = -1;
+            error.clear();
+            bool read = false;
+            if (reader == 0) read = GraphPtr(ReadGraph(&count, name, &error)) != nullptr;
+            if (reader == 1) read = PointSetPtr(ReadEuclid(&count, name, &error)) != nullptr;
+            if (reader == 2) read = DistanceMatrixPtr(ReadMatrix(&count, name, &error)) != nullptr;
+            EXPECT_EQ(read, reader == kind);
+            EXPECT_EQ(error, reader == kind ? "" : WithName(refusals[reader], files[kind]));
+        }
+    }
 }
 
 }  // namespace
