@@ -15,6 +15,7 @@
 #include "host/host_interrupt.h"
 #include "host/host_warning.h"
 #include "matching/edge_file.h"
+#include "matching/text_io.h"
 #include "matching/max_cardinality_matching.h"
 
 namespace {
@@ -74,7 +75,7 @@ void MatchGraphFile(const char* name, double* out, int32_t length) {
     talvisk::MatchingEdges edges;
     if (!talvisk::ReadMatchingEdges(&n, name, &edges, &error, host::interruptFlag())) {
         while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
-        if (error.empty()) error = std::string("ReadGraph: file ") + name + " can't be read";
+        if (error.empty()) error = talvisk::FileMessage("ReadGraph", name, " can't be read");
         fail(*host::interruptFlag() != 0 ? "talvisk:interrupted" : "talvisk:readFailed", error);
     }
     n = edges.vertex_count;
