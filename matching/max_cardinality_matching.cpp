@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "matching/owned_table.h"
 #include "matching/text_io.h"
 
 namespace talvisk {
@@ -51,7 +52,15 @@ public:
 
     enum class SearchEnd { Augmented, Failed, Stopped, Broken };
 
-    MatchingFault BuildIncidence(const MatchingEdges& edges);
+    // Checks the edge sequence and takes the per-vertex state, every vertex free.
+    MatchingFault TakeVertexState(const MatchingEdges& edges);
+    // Whether the sequence lists its edges by lower end ascending, as its readers write it.
+    bool LowerEndsAscending() const { return lower_ends_ascending_; }
+    // The greedy pass straight from such a sequence, without incidence lists.
+    void GreedyFromSequence();
+    // Whether some free vertex has an edge, that is whether any search can have work.
+    bool FreeVertexHasEdge() const;
+    MatchingFault BuildIncidence();
     void GreedyMatch();
     // Numbers the connected components and counts the free vertices of each.
     void CountFreeByComponent();
@@ -101,6 +110,8 @@ private:
     bool Dense(int32_t v) const { return start_[v + 1] - start_[v] >= kTwinMinDegree; }
 
     int32_t vertex_count_ = 0;
+    int64_t edge_count_ = 0;
+    bool lower_ends_ascending_ = true;
     int32_t top_label_ = 0;  // highest edge label given out
     // The caller's edge sequence, borrowed for the run: edge label L is edge (L - n - 2) / 2,
     // so its lower end is slot L - n - 2 and its higher end slot L - n - 1.
@@ -139,40 +150,90 @@ private:
 // is at most one list long): microseconds of work.
 constexpr int32_t kStopPollEntries = 4096;
 
-MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
+MatchingFault MatchingWorkspace::TakeVertexState(const MatchingEdges& edges) {
     const int32_t n = edges.vertex_count;
     const int64_t count = edges.count;
     if (n < 0 || count < 0 || (count > 0 && edges.ends == nullptr)) return MatchingFault::BadGraph;
     if (static_cast<int64_t>(n) + 2 * count + 1 > INT32_MAX) return MatchingFault::BadGraph;
-    vertex_count_ = n;
-
-    ends_ = edges.ends;
-    start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
-    entry_other_ = AllocateTable<int32_t>(2 * count);
-    entry_label_ = AllocateTable<int32_t>(2 * count);
-    state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
-    first_nonouter_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ || !outer_queue_ ||
-        !touched_ || !mate_ || !component_ || !free_left_)
-        return MatchingFault::OutOfMemory;
-
-    // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
-    std::memset(start_, 0, (static_cast<size_t>(n) + 2) * sizeof(int32_t));
-    int32_t label = n + 2;
+    int32_t previous = 1;
     for (int64_t e = 0; e < count; ++e) {
         const int32_t i = edges.ends[2 * e];
         const int32_t k = edges.ends[2 * e + 1];
         if (i < 1 || k <= i || k > n) return MatchingFault::BadGraph;
-        ++start_[i];
-        ++start_[k];
-        label += 2;
+        if (i < previous) lower_ends_ascending_ = false;
+        previous = i;
     }
-    top_label_ = label - 2;
+    vertex_count_ = n;
+    edge_count_ = count;
+    ends_ = edges.ends;
+    top_label_ = static_cast<int32_t>(n + 2 * count);
+    state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
+    mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!state_ || !mate_) return MatchingFault::OutOfMemory;
+    for (int32_t v = 0; v <= n; ++v) state_[v] = VertexState{0, -1};
+    return MatchingFault::None;
+}
+
+// When i's turn comes with i free, every lower neighbour j is matched: at j's own turn i was
+// free, so j found a partner. So i's list, which holds its edges to higher neighbours first,
+// newest first, gives i the newest edge of its run in the sequence whose far end is free.
+void MatchingWorkspace::GreedyFromSequence() {
+    for (int64_t e = 0; e < edge_count_;) {
+        const int32_t i = ends_[2 * e];
+        int64_t run_end = e + 1;
+        while (run_end < edge_count_ && ends_[2 * run_end] == i) ++run_end;
+        if (state_[i].mate == 0) {
+            for (int64_t p = run_end - 1; p >= e; --p) {
+                const int32_t j = ends_[2 * p + 1];
+                if (state_[j].mate == 0) {
+                    state_[i].mate = j;
+                    state_[j].mate = i;
+                    break;
+                }
+            }
+        }
+        e = run_end;
+    }
+}
+
+// Free vertices are usually few, so they are looked up in a bit table that stays in cache.
+bool MatchingWorkspace::FreeVertexHasEdge() const {
+    const int64_t words = static_cast<int64_t>(vertex_count_) / 64 + 1;
+    Owned<uint64_t> is_free = Take<uint64_t>(words);
+    if (!is_free) return true;  // then the searches find out
+    std::memset(is_free.get(), 0, static_cast<size_t>(words) * sizeof(uint64_t));
+    bool any = false;
+    for (int32_t v = 1; v <= vertex_count_; ++v) {
+        if (state_[v].mate != 0) continue;
+        is_free[v >> 6] |= uint64_t{1} << (v & 63);
+        any = true;
+    }
+    if (!any) return false;
+    for (int64_t h = 0; h < 2 * edge_count_; ++h) {
+        const int32_t v = ends_[h];
+        if ((is_free[v >> 6] >> (v & 63)) & 1) return true;
+    }
+    return false;
+}
+
+MatchingFault MatchingWorkspace::BuildIncidence() {
+    const int32_t n = vertex_count_;
+    const int64_t count = edge_count_;
+    start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
+    entry_other_ = AllocateTable<int32_t>(2 * count);
+    entry_label_ = AllocateTable<int32_t>(2 * count);
+    first_nonouter_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!start_ || !entry_other_ || !entry_label_ || !first_nonouter_ || !outer_queue_ ||
+        !touched_ || !component_ || !free_left_)
+        return MatchingFault::OutOfMemory;
+
+    // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
+    std::memset(start_, 0, (static_cast<size_t>(n) + 2) * sizeof(int32_t));
+    for (int64_t h = 0; h < 2 * count; ++h) ++start_[ends_[h]];
 
     // start_[v] becomes the end of v's block; filling backwards in label order puts the most
     // recently entered edge first, as head insertion would.
@@ -193,10 +254,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
         entry_label_[at_k] = l;
     }
 
-    for (int32_t v = 0; v <= n; ++v) {
-        state_[v] = VertexState{0, -1};
-        first_nonouter_[v] = 0;
-    }
+    for (int32_t v = 0; v <= n; ++v) first_nonouter_[v] = 0;
     queue_tail_ = 0;
     touched_count_ = 0;
     poll_countdown_ = 0;  // a flag raised before the call stops the first search
@@ -595,6 +653,8 @@ void MatchingWorkspace::ReleaseWorkspace() {
     component_ = nullptr;
     free_left_ = nullptr;
     epoch_ = 0;
+    edge_count_ = 0;
+    lower_ends_ascending_ = true;
 }
 
 }  // namespace
@@ -697,9 +757,19 @@ MatchingFault EdgesFromGraph(const Vertex* g, MatchingEdges* out) {
 MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault,
                                  const volatile int* stop) {
     MatchingWorkspace workspace;
-    MatchingFault outcome = workspace.BuildIncidence(edges);
-    if (outcome == MatchingFault::None) {
-        workspace.GreedyMatch();
+    MatchingFault outcome = workspace.TakeVertexState(edges);
+    // Where the greedy pass leaves no free vertex with an edge, no search has work, and the
+    // incidence lists (most of the run's memory) are never built.
+    bool searches = true;
+    if (outcome == MatchingFault::None && workspace.LowerEndsAscending()) {
+        workspace.GreedyFromSequence();
+        searches = workspace.FreeVertexHasEdge();
+        if (searches) outcome = workspace.BuildIncidence();
+    } else if (outcome == MatchingFault::None) {
+        outcome = workspace.BuildIncidence();
+        if (outcome == MatchingFault::None) workspace.GreedyMatch();
+    }
+    if (outcome == MatchingFault::None && searches) {
         using SearchEnd = MatchingWorkspace::SearchEnd;
         // The component counts and twin groups wait for the first search that has work: after
         // a greedy pass that leaves only isolated vertices free they would be wasted.

@@ -5,7 +5,9 @@
 //
 // MODE: cat (read the bytes, the I/O limit), readgraph (talvisk's ReadGraph), talvisk,
 // lemon, boost (the matching alone; the graph is read once, before the clock starts),
-// procedure (a plain counting rendering of talvisk's procedure: its work counters).
+// lemoncall (LEMON's read, build and match on the clock, one run, match_peak_mb the peak
+// above the process before reading), procedure (a plain counting rendering of talvisk's
+// procedure: its work counters).
 // A run that exceeds TIMEOUT_S seconds ends the process with status=timeout; no new run starts
 // once the runs so far have taken BUDGET_S seconds, so slow cases keep at least one sample.
 #include <fcntl.h>
@@ -224,6 +226,93 @@ private:
     bool pending_newline_ = false;  // the last number ended its line
 };
 
+// The same records and rules as UStream, parsed with a pointer over large blocks (a NUL after
+// the data stops every scan), for the timed LEMON call: LEMON brings no reader of its own, and
+// a slow stand-in would flatter the ratio.
+class BlockU {
+public:
+    explicit BlockU(const char* path) : fd_(open(path, O_RDONLY)), buf_(kBlock + 1) {
+        p_ = end_ = buf_.data();
+        *end_ = 0;
+    }
+    ~BlockU() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    template <typename OnHeader, typename AddEdge>
+    bool Read(int32_t* n, int64_t* m, OnHeader on_header, AddEdge add) {
+        long long v[4];
+        if (!Int(&v[0]) || !Int(&v[1])) return false;
+        Ensure();
+        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r') ++p_;
+        if (*p_ != 'U' && *p_ != 'u') return false;
+        DropLine();
+        *n = static_cast<int32_t>(v[0]);
+        *m = v[1];
+        if (*n < 0) return false;
+        on_header(*n, *m);
+        for (int32_t i = 1; i <= *n; ++i) {
+            for (auto& x : v)
+                if (!Int(&x)) return false;
+            DropLine();
+            for (long long j = 0; j < v[0]; ++j) {
+                long long to, w;
+                if (!Int(&to) || !Int(&w)) return false;
+                DropLine();
+                if (i < to && to <= *n) add(i - 1, static_cast<int32_t>(to - 1));
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kLine = 256;  // every number and its blanks lie within this much
+
+    void Ensure() {
+        if (static_cast<size_t>(end_ - p_) >= kLine || eof_) return;
+        const size_t rest = static_cast<size_t>(end_ - p_);
+        std::memmove(buf_.data(), p_, rest);
+        p_ = buf_.data();
+        end_ = p_ + rest;
+        const ssize_t got = read(fd_, end_, kBlock - rest);
+        if (got <= 0) eof_ = true;
+        else end_ += got;
+        *end_ = 0;
+    }
+    bool Int(long long* out) {
+        Ensure();
+        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r' || *p_ == '\v' ||
+               *p_ == '\f')
+            ++p_;
+        bool negative = false;
+        if (*p_ == '-' || *p_ == '+') negative = *p_++ == '-';
+        if (*p_ < '0' || *p_ > '9') return false;
+        long long x = 0;
+        while (*p_ >= '0' && *p_ <= '9') x = x * 10 + (*p_++ - '0');
+        *out = negative ? -x : x;
+        return true;
+    }
+    void DropLine() {
+        for (;;) {
+            Ensure();
+            while (p_ < end_ && *p_ != '\n') ++p_;
+            if (p_ < end_) {
+                ++p_;
+                return;
+            }
+            if (eof_) return;
+        }
+    }
+
+    int fd_;
+    std::vector<char> buf_;
+    char* p_;
+    char* end_;
+    bool eof_ = false;
+};
+
 // FNV-1a over mate slots 1..n, to compare mate tables across processes.
 std::string MatesDigest(const std::vector<int32_t>& mates) {
     uint64_t digest = 1469598103934665603ull;
@@ -408,6 +497,45 @@ int RunLemon(const char* path, const Limits& lim) {
     return 0;
 }
 
+// LEMON as a caller with only the file would use it: read, build and match on the clock, the
+// peak above what the process held before reading. One run per process, so each run's peak is
+// its own.
+int RunLemonCall(const char* path, const Limits& lim) {
+    const double base = RssMb();
+    ResetPeak();
+    Result r;
+    int32_t n = 0;
+    int64_t kept = 0;
+    ArmTimer(lim.timeout);
+    const auto t0 = Clock::now();
+    lemon::SmartGraph g;
+    int64_t m = 0;
+    BlockU in(path);
+    const bool ok = in.ok() && in.Read(
+        &n, &m,
+        [&](int32_t count, int64_t edges) {
+            g.reserveNode(count);
+            g.reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
+            for (int32_t v = 0; v < count; ++v) g.addNode();
+        },
+        [&](int32_t u, int32_t v) {
+            g.addEdge(g.nodeFromId(u), g.nodeFromId(v));
+            ++kept;
+        });
+    if (!ok) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    lemon::MaxMatching<lemon::SmartGraph> mm(g);
+    mm.run();
+    r.cardinality = mm.matchingSize();
+    r.times.push_back(Seconds(t0, Clock::now()));
+    DisarmTimer();
+    r.match_peak_mb = PeakMb() - base;
+    Print(path, n, kept, r);
+    return 0;
+}
+
 int RunBoost(const char* path, const Limits& lim) {
     using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
     using BoostVertex = boost::graph_traits<BoostGraph>::vertex_descriptor;
@@ -473,7 +601,7 @@ int RunProcedure(const char* path, const Limits& lim) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cat|readgraph|talvisk|lemon|boost|procedure FILE [REPS] [TIMEOUT_S] [BUDGET_S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cat|readgraph|talvisk|lemon|lemoncall|boost|procedure FILE [REPS] [TIMEOUT_S] [BUDGET_S]\n", argv[0]);
         return 2;
     }
     g_mode = argv[1];
@@ -492,6 +620,7 @@ int main(int argc, char** argv) {
     if (mode == "readgraph") return RunReadGraph(path, lim);
     if (mode == "talvisk") return RunTalvisk(path, lim);
     if (mode == "lemon") return RunLemon(path, lim);
+    if (mode == "lemoncall") return RunLemonCall(path, lim);
     if (mode == "boost") return RunBoost(path, lim);
     if (mode == "procedure") return RunProcedure(path, lim);
     std::fprintf(stderr, "unknown mode %s\n", g_mode);
