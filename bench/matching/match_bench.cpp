@@ -143,10 +143,15 @@ bool ReadBytes(const char* path, std::vector<char>& buf) {
 
 // Streams a type-U file with the reader's rules (records of integers, the rest of each
 // record's line dropped, an edge kept only from its lower endpoint's record) and hands each
-// kept edge, 0-based, to add(u, v). Peers get exactly the edges that ReadGraph keeps.
+// kept edge, 0-based, to add(u, v). Peers get exactly the edges that ReadGraph keeps. A pointer
+// walks large blocks (a NUL after the data stops every scan): LEMON brings no reader of its
+// own, and a slow stand-in would flatter the ratio of the timed call.
 class UStream {
 public:
-    explicit UStream(const char* path) : fd_(open(path, O_RDONLY)), buf_(1 << 20) {}
+    explicit UStream(const char* path) : fd_(open(path, O_RDONLY)), buf_(kBlock + 1) {
+        p_ = end_ = buf_.data();
+        *end_ = 0;
+    }
     ~UStream() {
         if (fd_ >= 0) close(fd_);
     }
@@ -156,96 +161,7 @@ public:
     bool Read(int32_t* n, int64_t* m, OnHeader on_header, AddEdge add) {
         long long v[4];
         if (!Int(&v[0]) || !Int(&v[1])) return false;
-        int c = SkipBlank();
-        if (c != 'U' && c != 'u') return false;
-        DropLine();
-        *n = static_cast<int32_t>(v[0]);
-        *m = v[1];
-        if (*n < 0) return false;
-        on_header(*n, *m);
-        for (int32_t i = 1; i <= *n; ++i) {
-            for (auto& x : v)
-                if (!Int(&x)) return false;
-            DropLine();
-            for (long long j = 0; j < v[0]; ++j) {
-                long long to, w;
-                if (!Int(&to) || !Int(&w)) return false;
-                DropLine();
-                if (i < to && to <= *n) add(i - 1, static_cast<int32_t>(to - 1));
-            }
-        }
-        return true;
-    }
-
-private:
-    int Get() {
-        if (pos_ == len_) {
-            const ssize_t got = read(fd_, buf_.data(), buf_.size());
-            if (got <= 0) return -1;
-            len_ = static_cast<size_t>(got);
-            pos_ = 0;
-        }
-        return static_cast<unsigned char>(buf_[pos_++]);
-    }
-    int SkipBlank() {
-        int c;
-        do c = Get();
-        while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
-        return c;
-    }
-    bool Int(long long* out) {
-        int c = SkipBlank();
-        bool negative = false;
-        if (c == '-' || c == '+') {
-            negative = c == '-';
-            c = Get();
-        }
-        if (c < '0' || c > '9') return false;
-        long long x = 0;
-        while (c >= '0' && c <= '9') {
-            x = x * 10 + (c - '0');
-            c = Get();
-        }
-        if (c == '\n') pending_newline_ = true;
-        *out = negative ? -x : x;
-        return true;
-    }
-    void DropLine() {
-        if (pending_newline_) {
-            pending_newline_ = false;
-            return;
-        }
-        int c;
-        do c = Get();
-        while (c != '\n' && c != -1);
-    }
-
-    int fd_;
-    std::vector<char> buf_;
-    size_t pos_ = 0, len_ = 0;
-    bool pending_newline_ = false;  // the last number ended its line
-};
-
-// The same records and rules as UStream, parsed with a pointer over large blocks (a NUL after
-// the data stops every scan), for the timed LEMON call: LEMON brings no reader of its own, and
-// a slow stand-in would flatter the ratio.
-class BlockU {
-public:
-    explicit BlockU(const char* path) : fd_(open(path, O_RDONLY)), buf_(kBlock + 1) {
-        p_ = end_ = buf_.data();
-        *end_ = 0;
-    }
-    ~BlockU() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-
-    template <typename OnHeader, typename AddEdge>
-    bool Read(int32_t* n, int64_t* m, OnHeader on_header, AddEdge add) {
-        long long v[4];
-        if (!Int(&v[0]) || !Int(&v[1])) return false;
-        Ensure();
-        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r') ++p_;
+        SkipBlank();
         if (*p_ != 'U' && *p_ != 'u') return false;
         DropLine();
         *n = static_cast<int32_t>(v[0]);
@@ -281,11 +197,14 @@ private:
         else end_ += got;
         *end_ = 0;
     }
-    bool Int(long long* out) {
+    void SkipBlank() {
         Ensure();
         while (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r' || *p_ == '\v' ||
                *p_ == '\f')
             ++p_;
+    }
+    bool Int(long long* out) {
+        SkipBlank();
         bool negative = false;
         if (*p_ == '-' || *p_ == '+') negative = *p_++ == '-';
         if (*p_ < '0' || *p_ > '9') return false;
@@ -462,27 +381,32 @@ int RunTalvisk(const char* path, const Limits& lim) {
     return 0;
 }
 
+// The file into LEMON's SmartGraph, space reserved from the header; false, with a message, when
+// it cannot be read.
+bool ReadSmartGraph(const char* path, lemon::SmartGraph* g, int32_t* n, int64_t* kept) {
+    int64_t m = 0;
+    UStream in(path);
+    const bool ok = in.ok() && in.Read(
+        n, &m,
+        [&](int32_t count, int64_t edges) {
+            g->reserveNode(count);
+            g->reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
+            for (int32_t v = 0; v < count; ++v) g->addNode();
+        },
+        [&](int32_t u, int32_t v) {
+            g->addEdge(g->nodeFromId(u), g->nodeFromId(v));
+            ++*kept;
+        });
+    if (!ok) std::fprintf(stderr, "cannot read %s\n", path);
+    return ok;
+}
+
 int RunLemon(const char* path, const Limits& lim) {
     const double base = RssMb();
     lemon::SmartGraph g;
     int32_t n = 0;
-    int64_t m = 0, kept = 0;
-    UStream in(path);
-    const bool ok = in.ok() && in.Read(
-        &n, &m,
-        [&](int32_t count, int64_t edges) {
-            g.reserveNode(count);
-            g.reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
-            for (int32_t v = 0; v < count; ++v) g.addNode();
-        },
-        [&](int32_t u, int32_t v) {
-            g.addEdge(g.nodeFromId(u), g.nodeFromId(v));
-            ++kept;
-        });
-    if (!ok) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return 1;
-    }
+    int64_t kept = 0;
+    if (!ReadSmartGraph(path, &g, &n, &kept)) return 1;
     Result r;
     r.graph_mb = RssMb() - base;
     const double before = RssMb();
@@ -509,23 +433,7 @@ int RunLemonCall(const char* path, const Limits& lim) {
     ArmTimer(lim.timeout);
     const auto t0 = Clock::now();
     lemon::SmartGraph g;
-    int64_t m = 0;
-    BlockU in(path);
-    const bool ok = in.ok() && in.Read(
-        &n, &m,
-        [&](int32_t count, int64_t edges) {
-            g.reserveNode(count);
-            g.reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
-            for (int32_t v = 0; v < count; ++v) g.addNode();
-        },
-        [&](int32_t u, int32_t v) {
-            g.addEdge(g.nodeFromId(u), g.nodeFromId(v));
-            ++kept;
-        });
-    if (!ok) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return 1;
-    }
+    if (!ReadSmartGraph(path, &g, &n, &kept)) return 1;
     lemon::MaxMatching<lemon::SmartGraph> mm(g);
     mm.run();
     r.cardinality = mm.matchingSize();
