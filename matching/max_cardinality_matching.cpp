@@ -179,11 +179,9 @@ MatchingFault MatchingWorkspace::TakeVertexState(const MatchingEdges& edges) {
     ends_ = edges.ends;
     top_label_ = static_cast<int32_t>(n + 2 * count);
     state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
-    links_ = AllocateTable<VertexLinks>(static_cast<int64_t>(n) + 2);
     mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!state_ || !links_ || !mate_) return MatchingFault::OutOfMemory;
+    if (!state_ || !mate_) return MatchingFault::OutOfMemory;
     for (int32_t v = 0; v <= n; ++v) state_[v] = VertexState{0, -1};
-    for (int32_t v = 0; v <= n + 1; ++v) links_[v] = VertexLinks{0, 0};
     return MatchingFault::None;
 }
 
@@ -232,18 +230,19 @@ bool MatchingWorkspace::FreeVertexHasEdge() const {
 MatchingFault MatchingWorkspace::BuildIncidence() {
     const int32_t n = vertex_count_;
     const int64_t count = edge_count_;
+    links_ = AllocateTable<VertexLinks>(static_cast<int64_t>(n) + 2);
     entry_other_ = AllocateTable<int32_t>(2 * count);
     entry_label_ = AllocateTable<int32_t>(2 * count);
     outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!entry_other_ || !entry_label_ || !outer_queue_ ||
+    if (!links_ || !entry_other_ || !entry_label_ || !outer_queue_ ||
         !touched_ || !component_ || !free_left_)
         return MatchingFault::OutOfMemory;
 
     // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in its start.
-    for (int32_t v = 0; v <= n + 1; ++v) links_[v].start = 0;
+    for (int32_t v = 0; v <= n + 1; ++v) links_[v] = VertexLinks{0, 0};
     for (int64_t h = 0; h < 2 * count; ++h) ++links_[ends_[h]].start;
 
     // A start becomes the end of its vertex's block; filling backwards in label order puts the
