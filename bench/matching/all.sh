@@ -43,7 +43,6 @@ results=$data/results-all.txt
 small=$data/warm-16-s1.u
 [ -s "$small" ] || "$gen" rand2 16 1 "$small"
 
-field() { sed -n "s/.*[[:space:]]$1=\([^[:space:]]*\).*/\1/p" | head -1; }
 record() { echo "family=$1 round=$2 $3" | tee -a "$results" >&2; }
 
 # One talvisk call in a fresh Octave: seconds, cardinality and peak above the loaded plug-in.
