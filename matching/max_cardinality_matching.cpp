@@ -6,16 +6,25 @@
 #include <cstring>
 #include <utility>
 
+#include "matching/owned_table.h"
 #include "matching/text_io.h"
 
 namespace talvisk {
 
 namespace {
 
-// The two values a scan reads for every neighbour, side by side in one slot.
+// The two values a scan reads for every neighbour, side by side in one slot; kept to 8 bytes
+// so that a dense vertex's neighbourhood stays in the first-level cache across its scans.
 struct VertexState {
     int32_t mate;
     int32_t search_label;  // -1 non-outer; 0 root; 1..n vertex label; > n edge label; < -1 flag
+};
+
+// What labelling writes of a vertex, beside where its list starts: a vertex is queued as its
+// first_nonouter is written, and its list can be fetched from the line at hand.
+struct VertexLinks {
+    int32_t first_nonouter;
+    int32_t start;  // the vertex's first slot in the flat lists; slot n + 1 holds their end
 };
 
 // Only vertices of this degree and more are dense: a passed-over entry saves little, and the
@@ -38,8 +47,9 @@ T* AllocateTable(int64_t count) {
 }
 
 // The working state of one run. The incidence lists are flat: vertex v's entries are slots
-// start[v] .. start[v + 1] - 1 of entry_other (the neighbour, all a scan reads) and entry_label,
-// in the order a linked list built by head insertion would hold them. Searches reset only the
+// links[v].start .. links[v + 1].start - 1 of entry_other (the neighbour, all a scan reads)
+// and entry_label, in the order a linked list built by head insertion would hold them. The
+// lists are built only when some search has work. Searches reset only the
 // slots they touched, and first_nonouter is brought up to date when it is read (with path
 // compression) instead of by a pass over the whole queue.
 class MatchingWorkspace {
@@ -51,7 +61,15 @@ public:
 
     enum class SearchEnd { Augmented, Failed, Stopped, Broken };
 
-    MatchingFault BuildIncidence(const MatchingEdges& edges);
+    // Checks the edge sequence and takes the per-vertex state, every vertex free.
+    MatchingFault TakeVertexState(const MatchingEdges& edges);
+    // Whether the sequence lists its edges by lower end ascending, as its readers write it.
+    bool LowerEndsAscending() const { return lower_ends_ascending_; }
+    // The greedy pass straight from such a sequence, without incidence lists.
+    void GreedyFromSequence();
+    // Whether some free vertex has an edge, that is whether any search can have work.
+    bool FreeVertexHasEdge() const;
+    MatchingFault BuildIncidence();
     void GreedyMatch();
     // Numbers the connected components and counts the free vertices of each.
     void CountFreeByComponent();
@@ -70,7 +88,7 @@ public:
     SearchEnd Search(int32_t root, const volatile int* stop);
     bool Unmatched(int32_t v) const { return state_[v].mate == 0; }
     // A search from an isolated vertex ends at once without a change.
-    bool Isolated(int32_t v) const { return start_[v] == start_[v + 1]; }
+    bool Isolated(int32_t v) const { return links_[v].start == links_[v + 1].start; }
     int32_t VertexCountOf() const { return vertex_count_; }
     MateTable TakeMates();
     void ReleaseWorkspace();
@@ -92,24 +110,28 @@ private:
         if (state_[v].search_label == -1) touched_[touched_count_++] = v;
         state_[v].search_label = -label;
     }
+    // v's links were just written, so its start is at hand: the list is fetched while the
+    // vertices queued before v are scanned.
     bool Enqueue(int32_t v) {
         if (queue_tail_ >= vertex_count_) return false;
         outer_queue_[++queue_tail_] = v;
+        __builtin_prefetch(&entry_other_[links_[v].start]);
         return true;
     }
     bool IsVertexLabel(int32_t label) const { return label >= 0 && label <= vertex_count_; }
-    bool Dense(int32_t v) const { return start_[v + 1] - start_[v] >= kTwinMinDegree; }
+    bool Dense(int32_t v) const { return links_[v + 1].start - links_[v].start >= kTwinMinDegree; }
 
     int32_t vertex_count_ = 0;
+    int64_t edge_count_ = 0;
+    bool lower_ends_ascending_ = true;
     int32_t top_label_ = 0;  // highest edge label given out
     // The caller's edge sequence, borrowed for the run: edge label L is edge (L - n - 2) / 2,
     // so its lower end is slot L - n - 2 and its higher end slot L - n - 1.
     const int32_t* ends_ = nullptr;
-    int32_t* start_ = nullptr;
     int32_t* entry_other_ = nullptr;
     int32_t* entry_label_ = nullptr;
     VertexState* state_ = nullptr;
-    int32_t* first_nonouter_ = nullptr;
+    VertexLinks* links_ = nullptr;
     int32_t* outer_queue_ = nullptr;
     int32_t queue_tail_ = 0;
     int32_t* touched_ = nullptr;  // flagged slots of the current search, each once
@@ -139,64 +161,109 @@ private:
 // is at most one list long): microseconds of work.
 constexpr int32_t kStopPollEntries = 4096;
 
-MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
+MatchingFault MatchingWorkspace::TakeVertexState(const MatchingEdges& edges) {
     const int32_t n = edges.vertex_count;
     const int64_t count = edges.count;
     if (n < 0 || count < 0 || (count > 0 && edges.ends == nullptr)) return MatchingFault::BadGraph;
     if (static_cast<int64_t>(n) + 2 * count + 1 > INT32_MAX) return MatchingFault::BadGraph;
-    vertex_count_ = n;
-
-    ends_ = edges.ends;
-    start_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 2);
-    entry_other_ = AllocateTable<int32_t>(2 * count);
-    entry_label_ = AllocateTable<int32_t>(2 * count);
-    state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
-    first_nonouter_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!start_ || !entry_other_ || !entry_label_ || !state_ || !first_nonouter_ || !outer_queue_ ||
-        !touched_ || !mate_ || !component_ || !free_left_)
-        return MatchingFault::OutOfMemory;
-
-    // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in start_.
-    std::memset(start_, 0, (static_cast<size_t>(n) + 2) * sizeof(int32_t));
-    int32_t label = n + 2;
+    int32_t previous = 1;
     for (int64_t e = 0; e < count; ++e) {
         const int32_t i = edges.ends[2 * e];
         const int32_t k = edges.ends[2 * e + 1];
         if (i < 1 || k <= i || k > n) return MatchingFault::BadGraph;
-        ++start_[i];
-        ++start_[k];
-        label += 2;
+        if (i < previous) lower_ends_ascending_ = false;
+        previous = i;
     }
-    top_label_ = label - 2;
+    vertex_count_ = n;
+    edge_count_ = count;
+    ends_ = edges.ends;
+    top_label_ = static_cast<int32_t>(n + 2 * count);
+    state_ = AllocateTable<VertexState>(static_cast<int64_t>(n) + 1);
+    mate_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!state_ || !mate_) return MatchingFault::OutOfMemory;
+    for (int32_t v = 0; v <= n; ++v) state_[v] = VertexState{0, -1};
+    return MatchingFault::None;
+}
 
-    // start_[v] becomes the end of v's block; filling backwards in label order puts the most
-    // recently entered edge first, as head insertion would.
+// When i's turn comes with i free, every lower neighbour j is matched: at j's own turn i was
+// free, so j found a partner. So i's list, which holds its edges to higher neighbours first,
+// newest first, gives i the newest edge of its run in the sequence whose far end is free.
+void MatchingWorkspace::GreedyFromSequence() {
+    for (int64_t e = 0; e < edge_count_;) {
+        const int32_t i = ends_[2 * e];
+        int64_t run_end = e + 1;
+        while (run_end < edge_count_ && ends_[2 * run_end] == i) ++run_end;
+        if (state_[i].mate == 0) {
+            for (int64_t p = run_end - 1; p >= e; --p) {
+                const int32_t j = ends_[2 * p + 1];
+                if (state_[j].mate == 0) {
+                    state_[i].mate = j;
+                    state_[j].mate = i;
+                    break;
+                }
+            }
+        }
+        e = run_end;
+    }
+}
+
+// Free vertices are usually few, so they are looked up in a bit table that stays in cache.
+bool MatchingWorkspace::FreeVertexHasEdge() const {
+    const int64_t words = static_cast<int64_t>(vertex_count_) / 64 + 1;
+    Owned<uint64_t> is_free = Take<uint64_t>(words);
+    if (!is_free) return true;  // then the searches find out
+    std::memset(is_free.get(), 0, static_cast<size_t>(words) * sizeof(uint64_t));
+    bool any = false;
+    for (int32_t v = 1; v <= vertex_count_; ++v) {
+        if (state_[v].mate != 0) continue;
+        is_free[v >> 6] |= uint64_t{1} << (v & 63);
+        any = true;
+    }
+    if (!any) return false;
+    for (int64_t h = 0; h < 2 * edge_count_; ++h) {
+        const int32_t v = ends_[h];
+        if ((is_free[v >> 6] >> (v & 63)) & 1) return true;
+    }
+    return false;
+}
+
+MatchingFault MatchingWorkspace::BuildIncidence() {
+    const int32_t n = vertex_count_;
+    const int64_t count = edge_count_;
+    links_ = AllocateTable<VertexLinks>(static_cast<int64_t>(n) + 2);
+    entry_other_ = AllocateTable<int32_t>(2 * count);
+    entry_label_ = AllocateTable<int32_t>(2 * count);
+    outer_queue_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
+    if (!links_ || !entry_other_ || !entry_label_ || !outer_queue_ ||
+        !touched_ || !component_ || !free_left_)
+        return MatchingFault::OutOfMemory;
+
+    // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in its start.
+    for (int32_t v = 0; v <= n + 1; ++v) links_[v] = VertexLinks{0, 0};
+    for (int64_t h = 0; h < 2 * count; ++h) ++links_[ends_[h]].start;
+
+    // A start becomes the end of its vertex's block; filling backwards in label order puts the
+    // most recently entered edge first, as head insertion would.
     int32_t running = 0;
     for (int32_t v = 1; v <= n; ++v) {
-        running += start_[v];
-        start_[v] = running;
+        running += links_[v].start;
+        links_[v].start = running;
     }
-    start_[n + 1] = running;
+    links_[n + 1].start = running;
     for (int32_t l = n + 2; l <= top_label_; l += 2) {
         const int32_t i = ends_[l - n - 2];
         const int32_t k = ends_[l - n - 1];
-        const int32_t at_i = --start_[i];
+        const int32_t at_i = --links_[i].start;
         entry_other_[at_i] = k;
         entry_label_[at_i] = l;
-        const int32_t at_k = --start_[k];
+        const int32_t at_k = --links_[k].start;
         entry_other_[at_k] = i;
         entry_label_[at_k] = l;
     }
 
-    for (int32_t v = 0; v <= n; ++v) {
-        state_[v] = VertexState{0, -1};
-        first_nonouter_[v] = 0;
-    }
     queue_tail_ = 0;
     touched_count_ = 0;
     poll_countdown_ = 0;  // a flag raised before the call stops the first search
@@ -206,7 +273,7 @@ MatchingFault MatchingWorkspace::BuildIncidence(const MatchingEdges& edges) {
 void MatchingWorkspace::GreedyMatch() {
     for (int32_t i = 1; i <= vertex_count_; ++i) {
         if (state_[i].mate != 0) continue;
-        for (int32_t p = start_[i], end = start_[i + 1]; p < end; ++p) {
+        for (int32_t p = links_[i].start, end = links_[i + 1].start; p < end; ++p) {
             const int32_t j = entry_other_[p];
             if (state_[j].mate == 0) {
                 state_[i].mate = j;
@@ -231,13 +298,20 @@ void MatchingWorkspace::CountFreeByComponent() {
         int32_t tail = 0;
         outer_queue_[tail++] = s;
         while (head < tail) {
+            // Slots of queued vertices are fetched when they are queued, their lists a few
+            // vertices before their turn.
+            constexpr int32_t kAhead = 4;
+            if (head + kAhead < tail)
+                __builtin_prefetch(&entry_other_[links_[outer_queue_[head + kAhead]].start]);
             const int32_t u = outer_queue_[head++];
             if (state_[u].mate == 0) ++free_left_[s];
-            for (int32_t p = start_[u], end = start_[u + 1]; p < end; ++p) {
+            for (int32_t p = links_[u].start, end = links_[u + 1].start; p < end; ++p) {
                 const int32_t w = entry_other_[p];
                 if (component_[w] != 0) continue;
                 component_[w] = s;
                 outer_queue_[tail++] = w;
+                __builtin_prefetch(&state_[w]);
+                __builtin_prefetch(&links_[w]);
             }
         }
     }
@@ -297,7 +371,7 @@ void MatchingWorkspace::GroupTwins() {
         mark[v] = v;
         uint64_t hash = MixVertex(static_cast<uint64_t>(v));
         int32_t count = 1;
-        for (int32_t p = start_[v]; p < start_[v + 1]; ++p) {
+        for (int32_t p = links_[v].start; p < links_[v + 1].start; ++p) {
             const int32_t w = entry_other_[p];
             if (mark[w] == v || !Dense(w)) continue;
             mark[w] = v;
@@ -320,7 +394,7 @@ void MatchingWorkspace::GroupTwins() {
             const int32_t first = keys[a].vertex;
             const int32_t stamp = -first;
             mark[first] = stamp;
-            for (int32_t p = start_[first]; p < start_[first + 1]; ++p)
+            for (int32_t p = links_[first].start; p < links_[first + 1].start; ++p)
                 if (Dense(entry_other_[p])) mark[entry_other_[p]] = stamp;
             const int32_t group = groups + 1;
             int32_t size = 0;
@@ -328,7 +402,7 @@ void MatchingWorkspace::GroupTwins() {
                 const int32_t v = keys[c].vertex;
                 if (distinct[v] != distinct[first] || mark[v] != stamp) continue;
                 bool same = true;
-                for (int32_t p = start_[v]; p < start_[v + 1] && same; ++p)
+                for (int32_t p = links_[v].start; p < links_[v + 1].start && same; ++p)
                     same = !Dense(entry_other_[p]) || mark[entry_other_[p]] == stamp;
                 if (!same) continue;
                 group_of[v] = group;
@@ -340,7 +414,7 @@ void MatchingWorkspace::GroupTwins() {
                 for (int64_t c = a; c < b; ++c) {
                     const int32_t v = keys[c].vertex;
                     if (group_of[v] != group) continue;
-                    for (int32_t p = start_[v]; p < start_[v + 1]; ++p)
+                    for (int32_t p = links_[v].start; p < links_[v + 1].start; ++p)
                         own_entries += !Dense(entry_other_[p]);
                 }
             } else {
@@ -368,7 +442,7 @@ void MatchingWorkspace::GroupTwins() {
         member_[v] = next_member + 1;
         member_group_[next_member] = group_of[v];
         member_own_[next_member] = next_own;
-        for (int32_t p = start_[v]; p < start_[v + 1]; ++p)
+        for (int32_t p = links_[v].start; p < links_[v + 1].start; ++p)
             if (!Dense(entry_other_[p])) own_entry_[next_own++] = p;
         ++next_member;
     }
@@ -406,7 +480,7 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
         // x's first non-outer vertex changes only when a labelling through one of x's own
         // edges turns it outer, and then it is that labelling's join vertex.
         int32_t from_x = -1;  // not looked up yet
-        poll_countdown_ -= 1 + (start_[x + 1] - start_[x]);
+        poll_countdown_ -= 1 + (links_[x + 1].start - links_[x].start);
         if (poll_countdown_ <= 0) {
             poll_countdown_ = kStopPollEntries;
             if (stop != nullptr && *stop != 0) {
@@ -436,7 +510,7 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
             const int32_t v = state_[y].mate;
             if (state_[v].search_label < 0) {
                 state_[v].search_label = x;
-                first_nonouter_[v] = y;
+                links_[v].first_nonouter = y;
                 if (!Enqueue(v)) {
                     end_of_search = SearchEnd::Broken;
                     return false;
@@ -449,7 +523,13 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
             for (int32_t q = member_own_[member], end = member_own_[member + 1]; q < end; ++q)
                 if (!take_entry(own_entry_[q])) break;
         } else {
-            for (int32_t p = start_[x], end = start_[x + 1]; p < end; ++p)
+            // The neighbours' slots are random reads: ask for them all at once. Past the first
+            // few, a long (dense) list mostly leads to slots that its scans keep in cache.
+            const int32_t first = links_[x].start;
+            const int32_t end = links_[x + 1].start;
+            for (int32_t p = first; p < end && p < first + kTwinMinDegree; ++p)
+                __builtin_prefetch(&state_[entry_other_[p]]);
+            for (int32_t p = first; p < end; ++p)
                 if (!take_entry(p)) break;
         }
         // A scan that ran to its end leaves every entry without effect: an entry that labelled
@@ -472,14 +552,14 @@ MatchingWorkspace::SearchEnd MatchingWorkspace::Search(int32_t root, const volat
 // the queue: a vertex that has since turned outer (positive label) hands on to its own
 // first_nonouter, which labelling set to the join vertex.
 int32_t MatchingWorkspace::FirstNonouter(int32_t u) {
-    int32_t t = first_nonouter_[u];
+    int32_t t = links_[u].first_nonouter;
     if (state_[t].search_label <= 0) return t;
-    int32_t target = first_nonouter_[t];
-    while (state_[target].search_label > 0) target = first_nonouter_[target];
-    first_nonouter_[u] = target;
+    int32_t target = links_[t].first_nonouter;
+    while (state_[target].search_label > 0) target = links_[target].first_nonouter;
+    links_[u].first_nonouter = target;
     while (t != target) {
-        const int32_t next = first_nonouter_[t];
-        first_nonouter_[t] = target;
+        const int32_t next = links_[t].first_nonouter;
+        links_[t].first_nonouter = target;
         t = next;
     }
     return target;
@@ -512,7 +592,7 @@ bool MatchingWorkspace::LabelByEdge(int32_t entry, int32_t from_x, int32_t from_
 bool MatchingWorkspace::LabelPath(int32_t v, int32_t label, int32_t join) {
     while (v != join) {
         state_[v].search_label = label;
-        first_nonouter_[v] = join;
+        links_[v].first_nonouter = join;
         if (!Enqueue(v)) return false;
         const int32_t outer = state_[state_[v].mate].search_label;
         if (!IsVertexLabel(outer)) return false;
@@ -569,11 +649,10 @@ MateTable MatchingWorkspace::TakeMates() {
 }
 
 void MatchingWorkspace::ReleaseWorkspace() {
-    std::free(start_);
     std::free(entry_other_);
     std::free(entry_label_);
-    std::free(first_nonouter_);
     std::free(state_);
+    std::free(links_);
     std::free(outer_queue_);
     std::free(touched_);
     std::free(pending_);
@@ -581,12 +660,11 @@ void MatchingWorkspace::ReleaseWorkspace() {
     std::free(component_);
     std::free(free_left_);
     ReleaseTwinGroups();
-    start_ = nullptr;
     entry_other_ = nullptr;
     entry_label_ = nullptr;
     ends_ = nullptr;
-    first_nonouter_ = nullptr;
     state_ = nullptr;
+    links_ = nullptr;
     outer_queue_ = nullptr;
     touched_ = nullptr;
     pending_ = nullptr;
@@ -595,6 +673,8 @@ void MatchingWorkspace::ReleaseWorkspace() {
     component_ = nullptr;
     free_left_ = nullptr;
     epoch_ = 0;
+    edge_count_ = 0;
+    lower_ends_ascending_ = true;
 }
 
 }  // namespace
@@ -697,9 +777,19 @@ MatchingFault EdgesFromGraph(const Vertex* g, MatchingEdges* out) {
 MateTable MaxCardinalityMatching(const MatchingEdges& edges, MatchingFault* fault,
                                  const volatile int* stop) {
     MatchingWorkspace workspace;
-    MatchingFault outcome = workspace.BuildIncidence(edges);
-    if (outcome == MatchingFault::None) {
-        workspace.GreedyMatch();
+    MatchingFault outcome = workspace.TakeVertexState(edges);
+    // Where the greedy pass leaves no free vertex with an edge, no search has work, and the
+    // incidence lists (most of the run's memory) are never built.
+    bool searches = true;
+    if (outcome == MatchingFault::None && workspace.LowerEndsAscending()) {
+        workspace.GreedyFromSequence();
+        searches = workspace.FreeVertexHasEdge();
+        if (searches) outcome = workspace.BuildIncidence();
+    } else if (outcome == MatchingFault::None) {
+        outcome = workspace.BuildIncidence();
+        if (outcome == MatchingFault::None) workspace.GreedyMatch();
+    }
+    if (outcome == MatchingFault::None && searches) {
         using SearchEnd = MatchingWorkspace::SearchEnd;
         // The component counts and twin groups wait for the first search that has work: after
         // a greedy pass that leaves only isolated vertices free they would be wasted.

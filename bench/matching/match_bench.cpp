@@ -5,7 +5,9 @@
 //
 // MODE: cat (read the bytes, the I/O limit), readgraph (talvisk's ReadGraph), talvisk,
 // lemon, boost (the matching alone; the graph is read once, before the clock starts),
-// procedure (a plain counting rendering of talvisk's procedure: its work counters).
+// lemoncall (LEMON's read, build and match on the clock, one run, match_peak_mb the peak
+// above the process before reading), procedure (a plain counting rendering of talvisk's
+// procedure: its work counters).
 // A run that exceeds TIMEOUT_S seconds ends the process with status=timeout; no new run starts
 // once the runs so far have taken BUDGET_S seconds, so slow cases keep at least one sample.
 #include <fcntl.h>
@@ -141,10 +143,15 @@ bool ReadBytes(const char* path, std::vector<char>& buf) {
 
 // Streams a type-U file with the reader's rules (records of integers, the rest of each
 // record's line dropped, an edge kept only from its lower endpoint's record) and hands each
-// kept edge, 0-based, to add(u, v). Peers get exactly the edges that ReadGraph keeps.
+// kept edge, 0-based, to add(u, v). Peers get exactly the edges that ReadGraph keeps. A pointer
+// walks large blocks (a NUL after the data stops every scan): LEMON brings no reader of its
+// own, and a slow stand-in would flatter the ratio of the timed call.
 class UStream {
 public:
-    explicit UStream(const char* path) : fd_(open(path, O_RDONLY)), buf_(1 << 20) {}
+    explicit UStream(const char* path) : fd_(open(path, O_RDONLY)), buf_(kBlock + 1) {
+        p_ = end_ = buf_.data();
+        *end_ = 0;
+    }
     ~UStream() {
         if (fd_ >= 0) close(fd_);
     }
@@ -154,8 +161,8 @@ public:
     bool Read(int32_t* n, int64_t* m, OnHeader on_header, AddEdge add) {
         long long v[4];
         if (!Int(&v[0]) || !Int(&v[1])) return false;
-        int c = SkipBlank();
-        if (c != 'U' && c != 'u') return false;
+        SkipBlank();
+        if (*p_ != 'U' && *p_ != 'u') return false;
         DropLine();
         *n = static_cast<int32_t>(v[0]);
         *m = v[1];
@@ -176,52 +183,53 @@ public:
     }
 
 private:
-    int Get() {
-        if (pos_ == len_) {
-            const ssize_t got = read(fd_, buf_.data(), buf_.size());
-            if (got <= 0) return -1;
-            len_ = static_cast<size_t>(got);
-            pos_ = 0;
-        }
-        return static_cast<unsigned char>(buf_[pos_++]);
+    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kLine = 256;  // every number and its blanks lie within this much
+
+    void Ensure() {
+        if (static_cast<size_t>(end_ - p_) >= kLine || eof_) return;
+        const size_t rest = static_cast<size_t>(end_ - p_);
+        std::memmove(buf_.data(), p_, rest);
+        p_ = buf_.data();
+        end_ = p_ + rest;
+        const ssize_t got = read(fd_, end_, kBlock - rest);
+        if (got <= 0) eof_ = true;
+        else end_ += got;
+        *end_ = 0;
     }
-    int SkipBlank() {
-        int c;
-        do c = Get();
-        while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
-        return c;
+    void SkipBlank() {
+        Ensure();
+        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r' || *p_ == '\v' ||
+               *p_ == '\f')
+            ++p_;
     }
     bool Int(long long* out) {
-        int c = SkipBlank();
+        SkipBlank();
         bool negative = false;
-        if (c == '-' || c == '+') {
-            negative = c == '-';
-            c = Get();
-        }
-        if (c < '0' || c > '9') return false;
+        if (*p_ == '-' || *p_ == '+') negative = *p_++ == '-';
+        if (*p_ < '0' || *p_ > '9') return false;
         long long x = 0;
-        while (c >= '0' && c <= '9') {
-            x = x * 10 + (c - '0');
-            c = Get();
-        }
-        if (c == '\n') pending_newline_ = true;
+        while (*p_ >= '0' && *p_ <= '9') x = x * 10 + (*p_++ - '0');
         *out = negative ? -x : x;
         return true;
     }
     void DropLine() {
-        if (pending_newline_) {
-            pending_newline_ = false;
-            return;
+        for (;;) {
+            Ensure();
+            while (p_ < end_ && *p_ != '\n') ++p_;
+            if (p_ < end_) {
+                ++p_;
+                return;
+            }
+            if (eof_) return;
         }
-        int c;
-        do c = Get();
-        while (c != '\n' && c != -1);
     }
 
     int fd_;
     std::vector<char> buf_;
-    size_t pos_ = 0, len_ = 0;
-    bool pending_newline_ = false;  // the last number ended its line
+    char* p_;
+    char* end_;
+    bool eof_ = false;
 };
 
 // FNV-1a over mate slots 1..n, to compare mate tables across processes.
@@ -373,27 +381,32 @@ int RunTalvisk(const char* path, const Limits& lim) {
     return 0;
 }
 
+// The file into LEMON's SmartGraph, space reserved from the header; false, with a message, when
+// it cannot be read.
+bool ReadSmartGraph(const char* path, lemon::SmartGraph* g, int32_t* n, int64_t* kept) {
+    int64_t m = 0;
+    UStream in(path);
+    const bool ok = in.ok() && in.Read(
+        n, &m,
+        [&](int32_t count, int64_t edges) {
+            g->reserveNode(count);
+            g->reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
+            for (int32_t v = 0; v < count; ++v) g->addNode();
+        },
+        [&](int32_t u, int32_t v) {
+            g->addEdge(g->nodeFromId(u), g->nodeFromId(v));
+            ++*kept;
+        });
+    if (!ok) std::fprintf(stderr, "cannot read %s\n", path);
+    return ok;
+}
+
 int RunLemon(const char* path, const Limits& lim) {
     const double base = RssMb();
     lemon::SmartGraph g;
     int32_t n = 0;
-    int64_t m = 0, kept = 0;
-    UStream in(path);
-    const bool ok = in.ok() && in.Read(
-        &n, &m,
-        [&](int32_t count, int64_t edges) {
-            g.reserveNode(count);
-            g.reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
-            for (int32_t v = 0; v < count; ++v) g.addNode();
-        },
-        [&](int32_t u, int32_t v) {
-            g.addEdge(g.nodeFromId(u), g.nodeFromId(v));
-            ++kept;
-        });
-    if (!ok) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return 1;
-    }
+    int64_t kept = 0;
+    if (!ReadSmartGraph(path, &g, &n, &kept)) return 1;
     Result r;
     r.graph_mb = RssMb() - base;
     const double before = RssMb();
@@ -404,6 +417,29 @@ int RunLemon(const char* path, const Limits& lim) {
         r.cardinality = mm.matchingSize();
     });
     r.match_peak_mb = PeakMb() - before;
+    Print(path, n, kept, r);
+    return 0;
+}
+
+// LEMON as a caller with only the file would use it: read, build and match on the clock, the
+// peak above what the process held before reading. One run per process, so each run's peak is
+// its own.
+int RunLemonCall(const char* path, const Limits& lim) {
+    const double base = RssMb();
+    ResetPeak();
+    Result r;
+    int32_t n = 0;
+    int64_t kept = 0;
+    ArmTimer(lim.timeout);
+    const auto t0 = Clock::now();
+    lemon::SmartGraph g;
+    if (!ReadSmartGraph(path, &g, &n, &kept)) return 1;
+    lemon::MaxMatching<lemon::SmartGraph> mm(g);
+    mm.run();
+    r.cardinality = mm.matchingSize();
+    r.times.push_back(Seconds(t0, Clock::now()));
+    DisarmTimer();
+    r.match_peak_mb = PeakMb() - base;
     Print(path, n, kept, r);
     return 0;
 }
@@ -473,7 +509,7 @@ int RunProcedure(const char* path, const Limits& lim) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cat|readgraph|talvisk|lemon|boost|procedure FILE [REPS] [TIMEOUT_S] [BUDGET_S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cat|readgraph|talvisk|lemon|lemoncall|boost|procedure FILE [REPS] [TIMEOUT_S] [BUDGET_S]\n", argv[0]);
         return 2;
     }
     g_mode = argv[1];
@@ -492,6 +528,7 @@ int main(int argc, char** argv) {
     if (mode == "readgraph") return RunReadGraph(path, lim);
     if (mode == "talvisk") return RunTalvisk(path, lim);
     if (mode == "lemon") return RunLemon(path, lim);
+    if (mode == "lemoncall") return RunLemonCall(path, lim);
     if (mode == "boost") return RunBoost(path, lim);
     if (mode == "procedure") return RunProcedure(path, lim);
     std::fprintf(stderr, "unknown mode %s\n", g_mode);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/matching/graph_builders.h"
+#include "tests/matching/graph_families.h"
 #include "tests/matching/lemon_oracle.h"
 #include "tests/matching/plain_matching.h"
 
@@ -407,6 +408,53 @@ TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnLargerGraphs) {
         const std::vector<int32_t> fast = Fast(g.get());
         ASSERT_EQ(fast, plain::MaxCardinalityMatching(g.get())) << "graph " << k;
         ASSERT_EQ(CheckMatching(n, edges, fast), "") << "graph " << k;
+    }
+}
+
+// The benchmark's families in small: the greedy pass completes cliquepaths (no incidence lists
+// are built then), and hubpaths and the shuffled clique-paths work the twin groups.
+TEST(MaxCardinalityMatching, SameTableAsPlainProcedureOnEveryBenchmarkFamily) {
+    for (const int32_t n : {200, 3000}) {
+        for (const auto& f : testgraphs::Families(n, 5 + n)) {
+            talvisk::GraphPtr g = Build(f.n, f.edges);
+            MatchingFault fault = MatchingFault::Internal;
+            const std::vector<int32_t> fast = Fast(g.get(), &fault);
+            ASSERT_EQ(fault, MatchingFault::None) << f.name << " n=" << n;
+            ASSERT_EQ(fast, plain::MaxCardinalityMatching(g.get())) << f.name << " n=" << n;
+            ASSERT_EQ(CheckMatching(f.n, f.edges, fast), "") << f.name << " n=" << n;
+        }
+    }
+}
+
+// A sequence whose lower ends do not ascend is matched over its own numbering: the greedy pass
+// then walks the incidence lists. Its mates follow the labels, so a table stands for the rule.
+TEST(MaxCardinalityMatching, SequenceOutOfOrderIsMatchedInItsOwnNumbering) {
+    struct OrderCase {
+        const char* name;
+        int32_t n;
+        std::vector<int32_t> ends;  // pairs, lower end first
+        std::vector<int32_t> mate;
+    };
+    const std::vector<OrderCase> cases = {
+        // Turns go by vertex, not by run: 1 takes 3 (its edge entered last) before 2's turn,
+        // and 2, both neighbours taken, stays free.
+        {"lower ends descending", 3, {2, 3, 1, 2, 1, 3}, {0, 3, 0, 1}},
+        // The path 4-1-2-3 with 1-2 entered last: greedy takes 1-2, the search from 3
+        // augments through it.
+        {"augmenting path", 4, {2, 3, 1, 4, 1, 2}, {0, 4, 3, 2, 1}},
+    };
+    for (const OrderCase& c : cases) {
+        talvisk::MatchingEdges edges;
+        edges.vertex_count = c.n;
+        edges.count = static_cast<int64_t>(c.ends.size() / 2);
+        edges.ends = static_cast<int32_t*>(std::malloc(c.ends.size() * sizeof(int32_t)));
+        ASSERT_NE(edges.ends, nullptr);
+        std::copy(c.ends.begin(), c.ends.end(), edges.ends);
+        MatchingFault fault = MatchingFault::Internal;
+        talvisk::MateTable mates = talvisk::MaxCardinalityMatching(edges, &fault);
+        ASSERT_NE(mates, nullptr) << c.name;
+        EXPECT_EQ(fault, MatchingFault::None) << c.name;
+        EXPECT_EQ(std::vector<int32_t>(mates.get(), mates.get() + c.n + 1), c.mate) << c.name;
     }
 }
 
