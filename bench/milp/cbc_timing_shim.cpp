@@ -3,11 +3,17 @@
 // One line per solve, "<seconds>\n", appended to the file named by KORVANE_CBC_TIMES; with
 // KORVANE_CBC_SPANS set, also "<start> <end>\n" there, in seconds since the epoch (the wall
 // clock, which Octave's time() reads too), so a caller can split what lies before and after.
+// KORVANE_CBC_EXTRA="-arg value ..." puts CBC arguments to try right after the program name,
+// where korvane's own defaults go: every argument korvane derives from the parameters follows
+// and overrides them, as in a tuned default.
 #include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 class CbcModel;
 class CbcSolverUsefulData;
@@ -64,8 +70,16 @@ int CbcMain1(int argc, const char** argv, CbcModel& model, int (*callBack)(CbcMo
              CbcSolverUsefulData& data) {
     static Main1 real = reinterpret_cast<Main1>(
         next("_Z8CbcMain1iPPKcR8CbcModelPFiPS2_iER19CbcSolverUsefulData"));
+    std::vector<std::string> extra;
+    if (const char* text = std::getenv("KORVANE_CBC_EXTRA")) {
+        std::istringstream in(text);
+        for (std::string word; in >> word;) extra.push_back(word);
+    }
+    std::vector<const char*> args(argv, argv + argc);
+    for (size_t i = 0; i < extra.size() && argc > 0; ++i)
+        args.insert(args.begin() + 1 + i, extra[i].c_str());
     double start = now();
-    int rc = real(argc, argv, model, callBack, data);
+    int rc = real(static_cast<int>(args.size()), args.data(), model, callBack, data);
     double seconds = now() - start + setupSeconds;
     setupSeconds = 0;
     append("KORVANE_CBC_TIMES", "%.9f\n", seconds, 0);
