@@ -35,17 +35,6 @@ double coin(double v) {
 
 int doNothing(CbcModel*, int) { return 0; }
 
-// Where korvane departs from CBC's own defaults, chosen by timing the MIPLIB models with and
-// without them in the same runs (bench/milp/screen.sh, then through korvane): more strong
-// branching, and of the primal heuristics only the feasibility pump and RINS. They go first,
-// so that whatever the parameters and the run's settings ask for overrides them.
-const std::vector<std::string>& tunedDefaults() {
-    static const std::vector<std::string> args = {
-        "-strongBranching", "10",  "-trustPseudoCosts", "10",                  // CBC: 5 and 5
-        "-heuristicsOnOff", "off", "-feasibilityPump",  "on", "-Rins", "on"};  // CBC: all on
-    return args;
-}
-
 // An LP point this far out is checked for an unbounded relaxation before it counts.
 constexpr double kFarOut = 1e10;
 
@@ -227,7 +216,6 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
 
     std::vector<std::string> args = {"korvane", "-log", std::to_string(std::max(cbcLog, 1)),
                                      "-slog", std::to_string(lpLog)};
-    args.insert(args.end(), tunedDefaults().begin(), tunedDefaults().end());
     auto add = [&args](const char* name, const std::string& value) {
         args.push_back(name);
         args.push_back(value);

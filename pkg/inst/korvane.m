@@ -247,27 +247,18 @@
 ## model, parameters and thread count give the same answer and the same
 ## iteration count on every run.  Past eight threads that search gained
 ## nothing on the MIPLIB models, and a machine is often shared; set 1067 to 1
-## for one thread, or higher to use more processors.  The tolerances are
-## capped because looser ones made CBC give wrong answers on MIPLIB models;
-## the read-back (with @var{verbose} on) shows the
+## for one thread, or higher to use more processors.  The rest is CBC's own
+## defaults for cuts, heuristics, preprocessing and branching: on the MIPLIB
+## models neither cut generators at every node (two-step MIR, flow cover,
+## MIR), nor the proximity and DINS heuristics, nor stronger branching (20
+## candidates, trusted after 20) was faster in the same runs.  The
+## tolerances are capped because looser ones made CBC give wrong answers on
+## MIPLIB models; the read-back (with @var{verbose} on) shows the
 ## value in force.  The time limit covers both runs of a solve.  An unknown
 ## parameter number, a parameter of the other type or a value out of range
 ## prints "Failed to set int parameter(s)" (or "double") and the reason, such
 ## as "CPLEX Error@ @ 1015: Parameter value too big.@: 2012 (MIP display level)
 ## takes 0 to 5, not 9.", and ends the call with "There were errors.".
-##
-## @strong{CBC's settings.}  korvane departs from CBC's own defaults in two
-## places: strong branching looks at 10 candidates and trusts pseudo-costs
-## after 10 branches (CBC: 5 and 5), and of the primal heuristics only the
-## feasibility pump and RINS run (CBC's @code{-heuristicsOnOff off
-## -feasibilityPump on -Rins on}).  On the 42 MIPLIB 3 models of the
-## benchmark (60 s each, 2 threads) that solved 25 against 22 with CBC's
-## defaults, every answer correct, in a shifted geometric mean 0.93 times
-## as long, and 24 against 23 over 28 of them in a second run (0.89 times);
-## air04 and bell5 came within the limit, 10teams and qnet1 ran a little
-## slower.  Cuts and preprocessing are CBC's: no other cut level,
-## preprocessing variant or node strategy, nor RENS, was faster in the same
-## runs.  What the parameters above or a second run set takes precedence.
 ##
 ## @strong{Where the text goes.}  With @var{verbose} on, the model listing, the
 ## parameter read-back lines, CBC's log (streamed back from its process line by
