@@ -4,8 +4,8 @@
 #
 #   bench/milp/run.sh [quick|full] [--tl S] [--reps N] [--models "a b"] [--dir FOLDER]
 #                     [--only korvane,cbc,glpk,highs] [--kint "1067 4; ..."] [--kdbl "2009 0"]
-#                     [--kcores N] [--jobs N] [--label NAME] [--build DIR] [--out DIR]
-#                     [--no-build]
+#                     [--kextra "-cbcarg value ..."] [--kcores N] [--jobs N]
+#                     [--label NAME] [--build DIR] [--out DIR] [--no-build]
 #
 # quick: five fast models, one run each, 20 s limit.
 # full:  the repository's twenty models, 60 s limit, median of 3 runs for every model whose
@@ -15,7 +15,9 @@
 # The solvers of one model run at the same time, so the load of the moment hits them alike;
 # --jobs N runs N models at once. --kcores N pins korvane to N processors (its automatic
 # thread count then sees N) and each peer to one of the next ones.
-# --kint/--kdbl add korvane OPTIONS rows (e.g. one thread: "1067 1").
+# --kint/--kdbl add korvane OPTIONS rows (e.g. one thread: "1067 1"). --kextra hands korvane's
+# CBC runs extra arguments where its own defaults go, under those from the parameters (through
+# the timing shim, to try settings without a build).
 # Results: OUT/{korvane,cbc,glpk,highs}.csv and OUT/summary.md (also printed).
 set -euo pipefail
 
@@ -35,7 +37,7 @@ case $mode in
 esac
 fast=10          # seconds: runs faster than this are repeated up to --reps times
 only=korvane,cbc,glpk,highs
-kint="" kdbl="" label=default models="" dir="" kcores=0 jobs=1
+kint="" kdbl="" kextra="" label=default models="" dir="" kcores=0 jobs=1
 build=$root/build-bench-milp
 out="" dobuild=1
 while [[ $# -gt 0 ]]; do
@@ -47,6 +49,7 @@ while [[ $# -gt 0 ]]; do
     --only) only=$2; shift 2 ;;
     --kint) kint=$2; shift 2 ;;
     --kdbl) kdbl=$2; shift 2 ;;
+    --kextra) kextra=$2; shift 2 ;;
     --kcores) kcores=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --label) label=$2; shift 2 ;;
@@ -180,7 +183,7 @@ octave_run() {
   before=$(grep -c ",$m," "$csv" 2>/dev/null || true)
   before=${before:-0}
   set +e
-  LD_PRELOAD=$pre KORVANE_CBC_TIMES=$out/times/korvane-$m.txt \
+  LD_PRELOAD=$pre KORVANE_CBC_TIMES=$out/times/korvane-$m.txt KORVANE_CBC_EXTRA=$kextra \
     $(pin $slot) octave-cli --no-gui --norc --quiet --no-history --eval "
       addpath('$build/mex'); addpath('$here');
       cfg = struct('models', {{'$m'}}, 'files', {{'$f'}}, 'tl', $tl, 'reps', $reps, ...
@@ -223,6 +226,7 @@ has glpk && [[ ! -f $out/glpk.csv ]] && echo "label,model,rep,time,errnum,status
   echo "machine: $(nproc) processors usable, $(grep -c ^processor /proc/cpuinfo) online;" \
        "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "korvane pinned to: ${kcores} processors (0: not pinned); options: $label; limit $tl s"
+  if [[ -n $kextra ]]; then echo "korvane's extra CBC arguments: $kextra"; fi
 } | tee "$out/machine.txt" >&2
 for f in "${files[@]}"; do
   model_job "$f" &

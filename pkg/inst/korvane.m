@@ -263,7 +263,13 @@
 ## defaults for cuts, heuristics, preprocessing and branching: on the MIPLIB
 ## models neither cut generators at every node (two-step MIR, flow cover,
 ## MIR), nor the proximity and DINS heuristics, nor stronger branching (20
-## candidates, trusted after 20) was faster in the same runs.  The
+## candidates, trusted after 20) was faster in the same runs; nor were cuts at
+## the root only, zero-half or Lagrangean Gomory cuts, other preprocessing,
+## the hybrid node order, RENS, or switching off the feasibility pump or all
+## heuristics.  Strong branching on 10 candidates with only the pump and RINS among
+## the heuristics solved more models with 1 and 2 threads, but its effect
+## swung with the thread count (bell5: 1.4 s with CBC's defaults at 8
+## threads, 44 s with it), so it is not the default.  The
 ## tolerances are capped because looser ones made CBC give wrong answers on
 ## MIPLIB models; the read-back (with @var{verbose} on) shows the
 ## value in force.  The time limit covers both runs of a solve.  An unknown
