@@ -58,12 +58,11 @@ bool CbcProblem::objectiveWithinReach(const double* objective, int n) {
 }
 
 int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* objective,
-                       const double* rhs, const char* sense, const int* matbeg,
-                       const int* matcnt, const int* matind, const double* matval,
-                       const double* lb, const double* ub, const double* rngval) {
+                       const double* rhs, const char* sense, const int* matbeg, const int* matcnt,
+                       const int* matind, const double* matval, const double* lb, const double* ub,
+                       const double* rngval) {
     refusal_.clear();
-    if (numcols < 0 || numrows < 0 || (objsense != 1 && objsense != -1))
-        return CPXERR_BAD_ARGUMENT;
+    if (numcols < 0 || numrows < 0 || (objsense != 1 && objsense != -1)) return CPXERR_BAD_ARGUMENT;
     if (numcols > 0 && (!matbeg || !matcnt)) return CPXERR_NULL_POINTER;
     ModelData d;
     d.name = data_.name;
@@ -114,18 +113,27 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
         if (rngval) d.rngval[i] = rngval[i];
         double b = d.rhs[i];
         switch (d.sense[i]) {
-        case 'E': d.rowLower[i] = d.rowUpper[i] = b; break;
-        case 'L': d.rowLower[i] = -kInf; d.rowUpper[i] = b; break;
-        case 'G': d.rowLower[i] = b; d.rowUpper[i] = kInf; break;
-        case 'R':
-            // [rhs, rhs + r] for r >= 0, [rhs + r, rhs] for r < 0.
-            d.rowLower[i] = d.rngval[i] >= 0 ? b : b + d.rngval[i];
-            d.rowUpper[i] = d.rngval[i] >= 0 ? b + d.rngval[i] : b;
-            // An infinite rhs with a range of the other infinity leaves that end open.
-            if (std::isnan(d.rowLower[i])) d.rowLower[i] = -kInf;
-            if (std::isnan(d.rowUpper[i])) d.rowUpper[i] = kInf;
-            break;
-        default: return CPXERR_BAD_SENSE;
+            case 'E':
+                d.rowLower[i] = d.rowUpper[i] = b;
+                break;
+            case 'L':
+                d.rowLower[i] = -kInf;
+                d.rowUpper[i] = b;
+                break;
+            case 'G':
+                d.rowLower[i] = b;
+                d.rowUpper[i] = kInf;
+                break;
+            case 'R':
+                // [rhs, rhs + r] for r >= 0, [rhs + r, rhs] for r < 0.
+                d.rowLower[i] = d.rngval[i] >= 0 ? b : b + d.rngval[i];
+                d.rowUpper[i] = d.rngval[i] >= 0 ? b + d.rngval[i] : b;
+                // An infinite rhs with a range of the other infinity leaves that end open.
+                if (std::isnan(d.rowLower[i])) d.rowLower[i] = -kInf;
+                if (std::isnan(d.rowUpper[i])) d.rowUpper[i] = kInf;
+                break;
+            default:
+                return CPXERR_BAD_SENSE;
         }
     }
     data_ = std::move(d);

@@ -11,14 +11,13 @@
 namespace cpx {
 
 class CbcProblem {
-public:
+  public:
     explicit CbcProblem(const char* name) { data_.name = name ? name : ""; }
 
     // Each returns 0 or an error code of the layer.
-    int copyLp(int numcols, int numrows, int objsense, const double* objective,
-               const double* rhs, const char* sense, const int* matbeg, const int* matcnt,
-               const int* matind, const double* matval, const double* lb, const double* ub,
-               const double* rngval);
+    int copyLp(int numcols, int numrows, int objsense, const double* objective, const double* rhs,
+               const char* sense, const int* matbeg, const int* matcnt, const int* matind,
+               const double* matval, const double* lb, const double* ub, const double* rngval);
     int copyCtype(const char* xctype);
     int copyMipStart(int cnt, const int* indices, const double* values);
     int writeMps(const char* filename) const;
@@ -32,7 +31,7 @@ public:
     // Slack of row i as the library defines it: rhs - a*x, or a*x - rhs for R rows.
     double slack(int i) const;
 
-private:
+  private:
     bool objectiveWithinReach(const double* objective, int n);
 
     ModelData data_;

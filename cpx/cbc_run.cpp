@@ -1,5 +1,11 @@
 #include "cpx/cbc_run.h"
 
+#include <CbcEventHandler.hpp>
+#include <CbcModel.hpp>
+#include <CbcSolver.hpp>
+#include <CoinMessageHandler.hpp>
+#include <CoinPackedMatrix.hpp>
+#include <OsiClpSolverInterface.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,13 +16,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <CbcEventHandler.hpp>
-#include <CbcModel.hpp>
-#include <CbcSolver.hpp>
-#include <CoinMessageHandler.hpp>
-#include <CoinPackedMatrix.hpp>
-#include <OsiClpSolverInterface.hpp>
 
 #include "cpx/cpx_api.h"
 #include "cpx/number_text.h"
@@ -56,7 +55,7 @@ std::mutex& listenerMutex() {
 // Sees every message CBC, CglPreProcess and CLP issue up to its level: notes what the
 // preprocessing did, and passes on to the listener what the user's display level shows.
 class ReportingHandler : public CoinMessageHandler {
-public:
+  public:
     ReportingHandler(CbcReport* report, const CbcListener* listener, int shown)
         : report_(report), listener_(listener), shown_(shown) {}
     CoinMessageHandler* clone() const override { return new ReportingHandler(*this); }
@@ -76,7 +75,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     void emit(const char* text) {
         std::lock_guard<std::mutex> lock(listenerMutex());
         std::string line;
@@ -97,7 +96,7 @@ private:
 };
 
 class SolutionNotifier : public CbcEventHandler {
-public:
+  public:
     explicit SolutionNotifier(const CbcListener* listener) : listener_(listener) {}
     CbcEventHandler* clone() const override { return new SolutionNotifier(*this); }
     CbcAction event(CbcEvent whichEvent) override {
@@ -116,7 +115,7 @@ public:
         return noAction;
     }
 
-private:
+  private:
     const CbcListener* listener_;
 };
 
@@ -200,8 +199,7 @@ std::vector<std::string> loadForCbc(OsiClpSolverInterface& lp, const ModelData& 
     std::vector<int> lengths(n);
     for (int j = 0; j < n; ++j) lengths[j] = d.colStart[j + 1] - d.colStart[j];
     CoinPackedMatrix matrix(true, cbcRows, n, static_cast<CoinBigIndex>(d.value.size()),
-                            d.value.data(), d.rowIndex.data(), d.colStart.data(),
-                            lengths.data());
+                            d.value.data(), d.rowIndex.data(), d.colStart.data(), lengths.data());
     lp.loadProblem(matrix, c.lower.data(), c.upper.data(), c.obj.data(), rowLo.data(),
                    rowUp.data());
     std::vector<std::string> names(n);
@@ -379,10 +377,14 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
         cbcVerdict(endState(model, best, columns, p, timeLimitReached, root, rootIterations));
     r.status = verdict.status;
 
-    if (solver->isProvenOptimal()) r.substatus = CPX_STAT_OPTIMAL;
-    else if (solver->isProvenDualInfeasible()) r.substatus = CPX_STAT_UNBOUNDED;
-    else if (solver->isProvenPrimalInfeasible()) r.substatus = CPX_STAT_INFEASIBLE;
-    else if (solver->isIterationLimitReached()) r.substatus = CPX_STAT_ABORT_IT_LIM;
+    if (solver->isProvenOptimal())
+        r.substatus = CPX_STAT_OPTIMAL;
+    else if (solver->isProvenDualInfeasible())
+        r.substatus = CPX_STAT_UNBOUNDED;
+    else if (solver->isProvenPrimalInfeasible())
+        r.substatus = CPX_STAT_INFEASIBLE;
+    else if (solver->isIterationLimitReached())
+        r.substatus = CPX_STAT_ABORT_IT_LIM;
 
     r.iterations = rootIterations +
                    (columns.anyInteger ? model.getIterationCount() : solver->getIterationCount());

@@ -20,8 +20,8 @@ struct CbcSettings {
 };
 
 struct CbcReport {
-    SolveResult result;        // in the model's own sense and units
-    bool boundKnown = false;   // result.bound holds CBC's final bound
+    SolveResult result;                   // in the model's own sense and units
+    bool boundKnown = false;              // result.bound holds CBC's final bound
     bool emptiedByPreprocessing = false;  // CBC's preprocessing fixed every column
     bool infeasibleInPreprocessing = false;
     // The gap CBC reported when it stopped on its gap tolerances, or -1. Its final bound then

@@ -102,9 +102,12 @@ int setParam(cpxenv* e, int number, cpx::ParamType type, double value) {
     const cpx::ParamInfo* info = param(e, number, type);
     if (!info) return CPXERR_BAD_PARAM_NUM;
     int code = 0;
-    if (std::isnan(value)) code = CPXERR_BAD_ARGUMENT;
-    else if (value < info->minValue) code = CPXERR_PARAM_TOO_SMALL;
-    else if (value > info->maxValue) code = CPXERR_PARAM_TOO_BIG;
+    if (std::isnan(value))
+        code = CPXERR_BAD_ARGUMENT;
+    else if (value < info->minValue)
+        code = CPXERR_PARAM_TOO_SMALL;
+    else if (value > info->maxValue)
+        code = CPXERR_PARAM_TOO_BIG;
     if (code) {
         e->refusal = {code, number, type, value};
         return code;
@@ -261,8 +264,7 @@ int CPXcopymipstart(CPXCENVptr env, CPXLPptr lp, int cnt, const int* indices,
     return p->problem.copyMipStart(cnt, indices, values);
 }
 
-int CPXwriteprob(CPXCENVptr env, CPXCLPptr lp, const char* filename_str,
-                 const char* filetype_str) {
+int CPXwriteprob(CPXCENVptr env, CPXCLPptr lp, const char* filename_str, const char* filetype_str) {
     cpxenv* e = nullptr;
     cpxlp* p = nullptr;
     if (int code = resolve("CPXwriteprob", env, lp, &e, &p)) return code;
@@ -270,8 +272,7 @@ int CPXwriteprob(CPXCENVptr env, CPXCLPptr lp, const char* filename_str,
     if (!filetype_str) {
         // Without a type the file name's extension decides.
         size_t len = std::strlen(filename_str);
-        if (len < 4 || strcasecmp(filename_str + len - 4, ".mps") != 0)
-            return CPXERR_BAD_FILETYPE;
+        if (len < 4 || strcasecmp(filename_str + len - 4, ".mps") != 0) return CPXERR_BAD_FILETYPE;
     } else if (strcasecmp(filetype_str, "MPS") != 0) {
         return CPXERR_BAD_FILETYPE;
     }
@@ -386,8 +387,8 @@ int CPXsetterminatekeeps(CPXENVptr env, int on) {
 }
 
 int CPXsetprogressfunction(CPXENVptr env, void* handle,
-                           void (*fn)(void* handle, double nodes, double incumbent,
-                                      double bound, double seconds)) {
+                           void (*fn)(void* handle, double nodes, double incumbent, double bound,
+                                      double seconds)) {
     cpxenv* e = liveEnv(env);
     if (!e) return CPXERR_NO_ENVIRONMENT;
     e->env.progressFunction = fn;

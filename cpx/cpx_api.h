@@ -108,10 +108,8 @@ int CPXcopylp(CPXCENVptr env, CPXLPptr lp, int numcols, int numrows, int objsens
               const int* matcnt, const int* matind, const double* matval, const double* lb,
               const double* ub, const double* rngval);
 int CPXcopyctype(CPXCENVptr env, CPXLPptr lp, const char* xctype);
-int CPXcopymipstart(CPXCENVptr env, CPXLPptr lp, int cnt, const int* indices,
-                    const double* values);
-int CPXwriteprob(CPXCENVptr env, CPXCLPptr lp, const char* filename_str,
-                 const char* filetype_str);
+int CPXcopymipstart(CPXCENVptr env, CPXLPptr lp, int cnt, const int* indices, const double* values);
+int CPXwriteprob(CPXCENVptr env, CPXCLPptr lp, const char* filename_str, const char* filetype_str);
 int CPXmipopt(CPXCENVptr env, CPXLPptr lp);
 int CPXgetstat(CPXCENVptr env, CPXCLPptr lp);
 int CPXgetsubstat(CPXCENVptr env, CPXCLPptr lp);
@@ -139,8 +137,8 @@ int CPXsetterminatekeeps(CPXENVptr env, int on);
 // twice a second on the thread that called it, in the model's own sense and units; the
 // incumbent is +-infinity (the worse side) while there is none. Null fn: no reports.
 int CPXsetprogressfunction(CPXENVptr env, void* handle,
-                           void (*fn)(void* handle, double nodes, double incumbent,
-                                      double bound, double seconds));
+                           void (*fn)(void* handle, double nodes, double incumbent, double bound,
+                                      double seconds));
 
 // Our extensions in CPLEX's names, about the last CPXmipopt: the search's final bound on the
 // objective (CPXERR_NO_SOLN when it gave none), the nodes it explored, and the integer

@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
+#include <CoinError.hpp>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#include <CoinError.hpp>
 
 #include "cpx/fault_injection.h"
 #include "process/child_process.h"
@@ -32,7 +31,7 @@ void noteStopSignal(int) { stopSignalled = 1; }
 
 // Writes values in a row; put() always succeeds, so one list of fields serves both ways.
 class Writer {
-public:
+  public:
     template <class T>
     bool put(const T& v) {
         out_.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -51,13 +50,13 @@ public:
     }
     std::string take() { return std::move(out_); }
 
-private:
+  private:
     std::string out_;
 };
 
 // Reads them back; put() fails when the bytes run out.
 class Reader {
-public:
+  public:
     explicit Reader(const std::string& in) : in_(in) {}
     template <class T>
     bool put(T& v) {
@@ -84,7 +83,7 @@ public:
     }
     bool atEnd() const { return pos_ == in_.size(); }
 
-private:
+  private:
     const std::string& in_;
     size_t pos_ = 0;
 };
@@ -95,10 +94,10 @@ template <class Io, class Model, class Params, class Settings, class Signal, cla
 bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal& deathSignal,
                    Flag& watched) {
     bool ok = io.put(d.name) && io.put(d.ncols) && io.put(d.nrows) && io.put(d.objsense) &&
-              io.put(d.cost) && io.put(d.lb) && io.put(d.ub) && io.put(d.sense) &&
-              io.put(d.rhs) && io.put(d.rngval) && io.put(d.rowLower) && io.put(d.rowUpper) &&
-              io.put(d.colStart) && io.put(d.rowIndex) && io.put(d.value) && io.put(d.ctype) &&
-              io.put(d.startIndex) && io.put(d.startValue);
+              io.put(d.cost) && io.put(d.lb) && io.put(d.ub) && io.put(d.sense) && io.put(d.rhs) &&
+              io.put(d.rngval) && io.put(d.rowLower) && io.put(d.rowUpper) && io.put(d.colStart) &&
+              io.put(d.rowIndex) && io.put(d.value) && io.put(d.ctype) && io.put(d.startIndex) &&
+              io.put(d.startValue);
     for (size_t i = 0; ok && i < paramCount(); ++i) {
         double v = params.get(&paramAt(i));
         ok = io.put(v);
@@ -167,8 +166,7 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
         listener.nodeDone = [&channel, started, lastSent](double nodes, double incumbent,
                                                           double bound) mutable {
             const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                    .count();
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (seconds - lastSent < kProgressSeconds) return;
             lastSent = seconds;
             Writer w;

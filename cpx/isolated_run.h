@@ -12,9 +12,9 @@ namespace cpx {
 
 struct IsolatedOutcome {
     enum Kind { Finished, Stopped, Failed } kind = Failed;
-    CbcReport report;          // when Finished
-    bool solutionSeen = false;  // CBC had found a solution by the time it ended
-    std::string failure;       // when Failed: what became of the child
+    CbcReport report;            // when Finished
+    bool solutionSeen = false;   // CBC had found a solution by the time it ended
+    std::string failure;         // when Failed: what became of the child
     bool stoppedGently = false;  // Finished after a gentle stop was asked for
 };
 

@@ -138,8 +138,7 @@ void writeModel(std::FILE* f, const ModelData& m) {
         // A column with no entry at all would vanish from the file.
         if (!written) entry(f, col(j), "obj", 0);
     }
-    if (inInteger)
-        std::fprintf(f, "    MARK%04d  'MARKER'                 'INTEND'\n", marker);
+    if (inInteger) std::fprintf(f, "    MARK%04d  'MARKER'                 'INTEND'\n", marker);
 
     std::fprintf(f, "RHS\n");
     for (int i = 0; i < m.nrows; ++i) {
@@ -180,10 +179,14 @@ void writeModel(std::FILE* f, const ModelData& m) {
             // reads an UP bound below 0 without a lower one as [-inf, up] (GLPK as [0, up]),
             // so such a column states its lower end of 0 too; the COIN readers then refuse
             // its crossing bounds rather than read another model.
-            if (lo == -INFINITY) bound("MI", j, nullptr);
-            else if (lo != 0 || integer || up < 0) bound("LO", j, &lo);
-            if (up != INFINITY) bound("UP", j, &up);
-            else if (integer) bound("PL", j, nullptr);
+            if (lo == -INFINITY)
+                bound("MI", j, nullptr);
+            else if (lo != 0 || integer || up < 0)
+                bound("LO", j, &lo);
+            if (up != INFINITY)
+                bound("UP", j, &up);
+            else if (integer)
+                bound("PL", j, nullptr);
         }
     }
     std::fprintf(f, "ENDATA\n");

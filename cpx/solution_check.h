@@ -17,8 +17,7 @@ double objectiveValue(const ModelData& model, const std::vector<double>& x);
 // magnitudes involved) and every integer column within the integrality tolerance; otherwise
 // what the first fault is, in words.
 std::string pointFault(const ModelData& model, const std::vector<double>& x,
-                       const std::vector<double>& activity, double feasibility,
-                       double integrality);
+                       const std::vector<double>& activity, double feasibility, double integrality);
 
 }  // namespace cpx
 

@@ -101,8 +101,8 @@ const ParamInfo kParams[] = {
     {CPX_PARAM_SCRIND, ParamType::Int, 0, 0, 1, "screen indicator",
      "screen indicator: the solver's log on the console; VERBOSE sets 1", nullptr, nullptr, 0},
     {CPX_PARAM_TILIM, ParamType::Double, kHuge, 0, kHuge, "time limit, seconds",
-     "time limit in seconds, wall clock, over both runs of a solve; 1e75: none", nullptr,
-     timeLimit, 9},
+     "time limit in seconds, wall clock, over both runs of a solve; 1e75: none", nullptr, timeLimit,
+     9},
     {CPX_PARAM_THREADS, ParamType::Int, 0, 0, kIntMax, "threads",
      "threads: 0 automatic, the processors this process may use (its affinity mask), at most "
      "8; N > 1 runs N, at most the usable processors and 99; 1 runs serial",

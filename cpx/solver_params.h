@@ -73,7 +73,7 @@ std::vector<CbcOption> cbcOptions(const ParamValues& params, int objsense);
 
 // Current values of every parameter, starting at the defaults.
 class ParamValues {
-public:
+  public:
     ParamValues();
     double get(int number) const;  // number must be in the table
     void set(const ParamInfo* info, double value) { values_[paramIndex(info)] = value; }

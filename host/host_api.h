@@ -94,11 +94,11 @@ void mxFree(void* p);
 // Array creation and destruction.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
 mxArray* mxCreateDoubleScalar(double value);
-mxArray* mxCreateString(const char* text);                          // 1-by-len char row
-mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);         // data is char (mxGetData)
+mxArray* mxCreateString(const char* text);                    // 1-by-len char row
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);  // data is char (mxGetData)
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
-void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);      // the cell takes ownership
+void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);  // the cell takes ownership
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames);
 void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);  // takes ownership
 void mxDestroyArray(mxArray* a);

@@ -23,17 +23,38 @@ void widen(const void* data, size_t count, double* out) {
 void denseToDoubles(const mxArray* a, size_t count, double* out) {
     const void* data = mxGetData(a);
     switch (mxGetClassID(a)) {
-        case mxDOUBLE_CLASS: std::memcpy(out, data, count * sizeof(double)); break;
-        case mxSINGLE_CLASS: widen<float>(data, count, out); break;
-        case mxINT8_CLASS: widen<int8_t>(data, count, out); break;
-        case mxUINT8_CLASS: widen<uint8_t>(data, count, out); break;
-        case mxINT16_CLASS: widen<int16_t>(data, count, out); break;
-        case mxUINT16_CLASS: widen<uint16_t>(data, count, out); break;
-        case mxINT32_CLASS: widen<int32_t>(data, count, out); break;
-        case mxUINT32_CLASS: widen<uint32_t>(data, count, out); break;
-        case mxINT64_CLASS: widen<int64_t>(data, count, out); break;
-        case mxUINT64_CLASS: widen<uint64_t>(data, count, out); break;
-        default: break;  // not numeric: isRealNumeric refused it
+        case mxDOUBLE_CLASS:
+            std::memcpy(out, data, count * sizeof(double));
+            break;
+        case mxSINGLE_CLASS:
+            widen<float>(data, count, out);
+            break;
+        case mxINT8_CLASS:
+            widen<int8_t>(data, count, out);
+            break;
+        case mxUINT8_CLASS:
+            widen<uint8_t>(data, count, out);
+            break;
+        case mxINT16_CLASS:
+            widen<int16_t>(data, count, out);
+            break;
+        case mxUINT16_CLASS:
+            widen<uint16_t>(data, count, out);
+            break;
+        case mxINT32_CLASS:
+            widen<int32_t>(data, count, out);
+            break;
+        case mxUINT32_CLASS:
+            widen<uint32_t>(data, count, out);
+            break;
+        case mxINT64_CLASS:
+            widen<int64_t>(data, count, out);
+            break;
+        case mxUINT64_CLASS:
+            widen<uint64_t>(data, count, out);
+            break;
+        default:
+            break;  // not numeric: isRealNumeric refused it
     }
 }
 
@@ -99,8 +120,7 @@ const double* realValues(const mxArray* a, HostBlock& own) {
     const mwIndex* ir = mxGetIr(a);
     const double* pr = mxGetPr(a);
     for (size_t j = 0; j < n; ++j)
-        for (mwIndex p = jc[j]; p < jc[j + 1]; ++p)
-            out[static_cast<size_t>(ir[p]) + j * m] = pr[p];
+        for (mwIndex p = jc[j]; p < jc[j + 1]; ++p) out[static_cast<size_t>(ir[p]) + j * m] = pr[p];
     return out;
 }
 

@@ -28,7 +28,7 @@ namespace host {
 
 // One zero-filled block from mxCalloc, released through mxFree exactly once.
 class HostBlock {
-public:
+  public:
     HostBlock() = default;
     ~HostBlock() { release(); }
     HostBlock(const HostBlock&) = delete;
@@ -52,7 +52,7 @@ public:
     }
     bool held() const { return data_ != nullptr; }
 
-private:
+  private:
     void* data_ = nullptr;
 };
 
@@ -118,7 +118,7 @@ RealMatrix realMatrix(const mxArray* a, HostBlock& own);
 // by releaseExtras() or, at the latest, by the destructor; those placed in the list are the
 // host's.
 class OutputList {
-public:
+  public:
     OutputList(int nlhs, mxArray** plhs) : room_(nlhs < 1 ? 1 : nlhs), plhs_(plhs) {}
     ~OutputList() { releaseExtras(); }
     OutputList(const OutputList&) = delete;
@@ -130,7 +130,7 @@ public:
     mxArray* place(int index, mxArray* a);
     void releaseExtras();
 
-private:
+  private:
     int room_;
     mxArray** plhs_;
     mxArray* extras_[kMaxOutputs] = {};  // by position; only those beyond the room

@@ -141,9 +141,7 @@ SparseMatrix matrixArg(const mxArray* a, const char* name, size_t n) {
 
 // optimoptions('intlinprog', ...) gives an IntlinprogOptions object; its struct() holds the
 // options the user set, which is what a plain struct would hold.
-bool isOptionsObject(const mxArray* a) {
-    return a != nullptr && mxIsClass(a, "IntlinprogOptions");
-}
+bool isOptionsObject(const mxArray* a) { return a != nullptr && mxIsClass(a, "IntlinprogOptions"); }
 
 std::vector<OptionValue> optionValues(const mxArray* options) {
     std::vector<OptionValue> values;
@@ -157,8 +155,7 @@ std::vector<OptionValue> optionValues(const mxArray* options) {
     }
     if (isEmpty(options) && !mxIsStruct(options)) return values;
     if (!mxIsStruct(options) || mxGetNumberOfElements(options) != 1)
-        fail("intlinprog:options",
-             "options must come from optimoptions, optimset or struct(...).");
+        fail("intlinprog:options", "options must come from optimoptions, optimset or struct(...).");
     for (int i = 0; i < mxGetNumberOfFields(options); ++i) {
         OptionValue v;
         v.name = mxGetFieldNameByNumber(options, i);

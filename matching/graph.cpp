@@ -21,29 +21,29 @@ constexpr size_t kPairBytes = 2 * sizeof(HalfEdge);
 constexpr size_t kLineBytes = 64;  // a block then fills one cache line
 
 struct EdgeSlab {
-    void* raw;          // what the heap returned
-    HalfEdge* pairs;    // the first block, line-aligned
-    int64_t capacity;   // blocks
-    int64_t used;       // blocks handed out from the front so far
-    int64_t live;       // blocks in use
-    HalfEdge* released; // released blocks, chained through the first half's succ
+    void* raw;           // what the heap returned
+    HalfEdge* pairs;     // the first block, line-aligned
+    int64_t capacity;    // blocks
+    int64_t used;        // blocks handed out from the front so far
+    int64_t live;        // blocks in use
+    HalfEdge* released;  // released blocks, chained through the first half's succ
     EdgeSlab* prev_partial;
     EdgeSlab* next_partial;
-    bool partial;       // on the pool's list of slabs with released blocks
+    bool partial;  // on the pool's list of slabs with released blocks
 };
 
 // Stands in front of entry 0 of every table that CreateGraph makes.
 struct EdgePool {
-    EdgeSlab** slabs;   // ordered by address, to find a block's slab
+    EdgeSlab** slabs;  // ordered by address, to find a block's slab
     int64_t slab_count;
     int64_t slab_room;
-    EdgeSlab* newest;   // new blocks come from its front
+    EdgeSlab* newest;  // new blocks come from its front
     EdgeSlab* partial;
     int64_t next_pairs;
 };
 
-constexpr size_t kPrefixBytes = (sizeof(EdgePool) + alignof(Vertex) - 1) / alignof(Vertex) *
-                                alignof(Vertex);
+constexpr size_t kPrefixBytes =
+    (sizeof(EdgePool) + alignof(Vertex) - 1) / alignof(Vertex) * alignof(Vertex);
 
 EdgePool* PoolOf(const Vertex* g) {
     return reinterpret_cast<EdgePool*>(

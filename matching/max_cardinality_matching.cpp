@@ -53,7 +53,7 @@ T* AllocateTable(int64_t count) {
 // slots they touched, and first_nonouter is brought up to date when it is read (with path
 // compression) instead of by a pass over the whole queue.
 class MatchingWorkspace {
-public:
+  public:
     MatchingWorkspace() = default;
     MatchingWorkspace(const MatchingWorkspace&) = delete;
     MatchingWorkspace& operator=(const MatchingWorkspace&) = delete;
@@ -93,7 +93,7 @@ public:
     MateTable TakeMates();
     void ReleaseWorkspace();
 
-private:
+  private:
     bool Rematch(int32_t v, int32_t w);
     // Labels through the entry of x's list that leads to outer y, given that their first
     // non-outer vertices from_x and from_y differ; *join receives the join vertex, which is
@@ -237,8 +237,8 @@ MatchingFault MatchingWorkspace::BuildIncidence() {
     touched_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     component_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
     free_left_ = AllocateTable<int32_t>(static_cast<int64_t>(n) + 1);
-    if (!links_ || !entry_other_ || !entry_label_ || !outer_queue_ ||
-        !touched_ || !component_ || !free_left_)
+    if (!links_ || !entry_other_ || !entry_label_ || !outer_queue_ || !touched_ || !component_ ||
+        !free_left_)
         return MatchingFault::OutOfMemory;
 
     // Edge labels start at n + 2 and step by 2; each vertex's entries are counted in its start.
@@ -624,7 +624,8 @@ bool MatchingWorkspace::Rematch(int32_t v, int32_t w) {
             if (pending_count == pending_capacity_) {
                 const int64_t grown = pending_capacity_ < 64 ? 64 : 2 * pending_capacity_;
                 if (static_cast<uint64_t>(grown) > SIZE_MAX / sizeof(RematchCall)) return false;
-                void* bigger = std::realloc(pending_, static_cast<size_t>(grown) * sizeof(RematchCall));
+                void* bigger =
+                    std::realloc(pending_, static_cast<size_t>(grown) * sizeof(RematchCall));
                 if (bigger == nullptr) return false;
                 pending_ = static_cast<RematchCall*>(bigger);
                 pending_capacity_ = grown;

@@ -99,9 +99,9 @@ void Explain(const ArrayFaultAt& at, int64_t vertex_count) {
             fail("maxmatching:index", "Edge list entry " + Position(at) + " is " + value +
                                           "; vertex numbers are positive integers.");
         case ArrayFault::OutOfRange:
-            fail("maxmatching:outOfRange", "Edge list entry " + Position(at) + " is " + value +
-                                               ", beyond the vertex count n = " +
-                                               std::to_string(vertex_count) + ".");
+            fail("maxmatching:outOfRange",
+                 "Edge list entry " + Position(at) + " is " + value +
+                     ", beyond the vertex count n = " + std::to_string(vertex_count) + ".");
         case ArrayFault::TooLarge:
             fail("maxmatching:tooLarge", kTooLarge);
         case ArrayFault::Interrupted:
@@ -178,7 +178,8 @@ MateTable Match(const MatchingEdges& edges, bool fast) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 1)
-        fail("maxmatching:nargin", "One input needed at least: an adjacency matrix or an edge list.");
+        fail("maxmatching:nargin",
+             "One input needed at least: an adjacency matrix or an edge list.");
     if (nlhs > 2)
         fail("maxmatching:nargout", "At most two outputs: the mates and the matching's size.");
     const Options options = ReadOptions(nrhs, prhs);

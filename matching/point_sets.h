@@ -19,8 +19,8 @@ using PointSet = PointEntry*;
 // n * (n + 1) + 1 integers: element 0 holds n, the distance of i and j is element i * n + j.
 using DistanceMatrix = int32_t*;
 
-PointSet CreatePointSet(int32_t n);              // null when n < 0 or no memory
-DistanceMatrix CreateDistanceMatrix(int32_t n);  // zero diagonal; null when n < 0 or no memory
+PointSet CreatePointSet(int32_t n);                 // null when n < 0 or no memory
+DistanceMatrix CreateDistanceMatrix(int32_t n);     // zero diagonal; null when n < 0 or no memory
 void ReleasePointSet(PointSet points);              // null is ignored
 void ReleaseDistanceMatrix(DistanceMatrix matrix);  // null is ignored
 

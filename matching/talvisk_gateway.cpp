@@ -15,8 +15,8 @@
 #include "host/host_interrupt.h"
 #include "host/host_warning.h"
 #include "matching/edge_file.h"
-#include "matching/text_io.h"
 #include "matching/max_cardinality_matching.h"
+#include "matching/text_io.h"
 
 namespace {
 
@@ -80,8 +80,7 @@ void MatchGraphFile(const char* name, double* out, int32_t length) {
     }
     n = edges.vertex_count;
     talvisk::MatchingFault fault = talvisk::MatchingFault::None;
-    talvisk::MateTable mate =
-        talvisk::MaxCardinalityMatching(edges, &fault, host::interruptFlag());
+    talvisk::MateTable mate = talvisk::MaxCardinalityMatching(edges, &fault, host::interruptFlag());
     std::free(edges.ends);  // not needed for writing the mates
     edges.ends = nullptr;
     edges.count = 0;

@@ -111,10 +111,14 @@ void releaseConstraintMatrix(MilpProblem& problem, PackedBuffers& own, Allocator
 
 const char* packStatusMessage(PackStatus status) {
     switch (status) {
-        case PackStatus::Ok: return "";
-        case PackStatus::TooManyEntries: return "A has more than 2147483647 stored entries.";
-        case PackStatus::BadSparse: return "A is not a well-formed sparse matrix.";
-        case PackStatus::NoMemory: return "Out of memory while packing A.";
+        case PackStatus::Ok:
+            return "";
+        case PackStatus::TooManyEntries:
+            return "A has more than 2147483647 stored entries.";
+        case PackStatus::BadSparse:
+            return "A is not a well-formed sparse matrix.";
+        case PackStatus::NoMemory:
+            return "Out of memory while packing A.";
     }
     return "";
 }

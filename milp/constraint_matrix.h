@@ -38,7 +38,7 @@ struct MatrixView {
 // Where the packing takes its buffers from; the plug-in points it at the host allocator.
 // allocate returns zero-filled memory, or null for an empty request.
 class Allocator {
-public:
+  public:
     virtual ~Allocator() = default;
     virtual void* allocate(size_t count, size_t size) = 0;
     virtual void release(void* block) = 0;

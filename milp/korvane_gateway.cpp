@@ -36,13 +36,13 @@ using host::HostBlock;
 constexpr size_t kMaxCount = std::numeric_limits<int32_t>::max();
 
 class HostConsole : public TextSink {
-public:
+  public:
     void write(const char* text) override { mexPrintf("%s", text); }
     void warn(const char* id, const std::string& text) override { host::warning(id, text.c_str()); }
 };
 
 class HostAllocator : public Allocator {
-public:
+  public:
     void* allocate(size_t count, size_t size) override { return mxCalloc(count, size); }
     void release(void* block) override { mxFree(block); }
 };
@@ -120,8 +120,8 @@ bool copyLetters(const mxArray* a, size_t count, HostBlock& buffer, const char* 
 }
 
 // One field of OPTIONS: a real matrix of two columns, parameter numbers then values.
-void readParameters(const mxArray* options, const char* name, const char* message,
-                    HostBlock& copy, int32_t& count, const double*& ids, const double*& values) {
+void readParameters(const mxArray* options, const char* name, const char* message, HostBlock& copy,
+                    int32_t& count, const double*& ids, const double*& values) {
     const mxArray* field = mxGetField(options, 0, name);
     if (!field || mxGetNumberOfDimensions(field) != 2 || mxGetM(field) == 0) return;
     if (mxGetN(field) != 2 || !host::isRealNumeric(field) || mxGetM(field) > kMaxCount)
@@ -194,7 +194,8 @@ MatrixView readMatrix(const mxArray* a, CallState& s, TextSink& console) {
     const size_t n = static_cast<size_t>(s.p.ncols);
     if (host::isAbsent(a)) {
         console.write("\n Note: If you are trying to solve an unconstrained problem one remedy is");
-        console.write("\n to artificially introduce some BIG constraints that will never be active.");
+        console.write(
+            "\n to artificially introduce some BIG constraints that will never be active.");
         fail("korvane:A", "\n\n CPLEX requires non-empty constraints!");
     }
     if (mxGetM(a) > kMaxCount) fail("korvane:A", "A has more than 2147483647 rows.");

@@ -10,10 +10,10 @@ namespace korvane {
 // written, never released), own buffers from the host allocator (released before the call
 // returns), or, for the out_ members, the data of the host's outputs.
 struct MilpProblem {
-    int32_t sense = 0;  // 1 minimise, -1 maximise
-    int32_t ncols = 0;  // n
-    int32_t nrows = 0;  // m
-    int32_t nstart = 0; // k
+    int32_t sense = 0;   // 1 minimise, -1 maximise
+    int32_t ncols = 0;   // n
+    int32_t nrows = 0;   // m
+    int32_t nstart = 0;  // k
     const double* cost = nullptr;
     const double* matval = nullptr;
     const int32_t* matbeg = nullptr;
@@ -24,7 +24,7 @@ struct MilpProblem {
     const double* lb = nullptr;
     const double* ub = nullptr;
     const double* rngval = nullptr;
-    const char* coltype = nullptr;  // n letters and a NUL
+    const char* coltype = nullptr;      // n letters and a NUL
     const int32_t* startind = nullptr;  // 0-based columns
     const double* startval = nullptr;   // null when X0I came without X0
     int32_t verbose = 0;

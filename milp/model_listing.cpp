@@ -15,7 +15,7 @@ struct Term {
 // The row's terms in ascending column order, skipping those that fail the nonzero test.
 // The dense form is read in place; the sparse form is transposed once into row order.
 class RowReader {
-public:
+  public:
     explicit RowReader(const MatrixView& a) : a_(a) {
         if (!a.sparse()) return;
         const size_t m = static_cast<size_t>(a.rows), n = static_cast<size_t>(a.cols);
@@ -46,7 +46,7 @@ public:
         }
     }
 
-private:
+  private:
     const MatrixView& a_;
     std::vector<size_t> rowStart_;
     std::vector<Term> terms_;
@@ -70,9 +70,15 @@ void printModel(const MilpProblem& p, const MatrixView& a, TextSink& out) {
             out.printf("%s%.2f * x%d ", v > 0 ? "+" : "", v, col + 1);
         });
         switch (letter) {
-            case 'G': out.write(">= "); break;
-            case 'E': out.write(" = "); break;
-            default: out.write("<= "); break;  // L and R
+            case 'G':
+                out.write(">= ");
+                break;
+            case 'E':
+                out.write(" = ");
+                break;
+            default:
+                out.write("<= ");
+                break;  // L and R
         }
         out.printf("%.2f\n", letter == 'R' ? (b > shifted ? b : shifted) : b);
     }

@@ -86,10 +86,9 @@ int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile 
             break;
         }
 
-        status = CPXcopylp(solverEnv, lp, problem.ncols, problem.nrows, problem.sense,
-                           problem.cost, problem.rhs, problem.rowsense, problem.matbeg,
-                           problem.matcnt, problem.matind, problem.matval, problem.lb,
-                           problem.ub, problem.rngval);
+        status = CPXcopylp(solverEnv, lp, problem.ncols, problem.nrows, problem.sense, problem.cost,
+                           problem.rhs, problem.rowsense, problem.matbeg, problem.matcnt,
+                           problem.matind, problem.matval, problem.lb, problem.ub, problem.rngval);
         if (status) {
             console.printf("Failed to copy problem data.\n");
             break;
@@ -103,8 +102,8 @@ int32_t solveMilp(const MilpProblem& problem, TextSink& console, const volatile 
 
         // Start columns without values (X0I without X0) make no start; the intake warned.
         if (problem.nstart != 0 && problem.startval) {
-            status = CPXcopymipstart(solverEnv, lp, problem.nstart, problem.startind,
-                                     problem.startval);
+            status =
+                CPXcopymipstart(solverEnv, lp, problem.nstart, problem.startind, problem.startval);
             if (status) {
                 console.printf("Failed to set initial solution\n");
                 break;

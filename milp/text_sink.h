@@ -9,7 +9,7 @@
 namespace korvane {
 
 class TextSink {
-public:
+  public:
     virtual ~TextSink() = default;
     virtual void write(const char* text) = 0;
     // A warning with its identifier; the plug-in raises it through the host. Sinks that have
@@ -24,7 +24,7 @@ public:
 
 // Collects everything written, for tests and for callers that want the text.
 class StringSink : public TextSink {
-public:
+  public:
     void write(const char* text) override { text_ += text; }
     void warn(const char* id, const std::string& text) override {
         warnings_.push_back(std::string(id) + ": " + text);
@@ -33,7 +33,7 @@ public:
     // "identifier: text" of each warning, in order.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
-private:
+  private:
     std::string text_;
     std::vector<std::string> warnings_;
 };

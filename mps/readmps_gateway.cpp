@@ -86,7 +86,8 @@ void readModel(const std::string& name, mps::MpsModel& model) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs != 1) fail("readmps:nargin", "one input expected: the model file's name");
     if (nlhs > 2)
-        fail("readmps:nargout", "at most two outputs: the argument cell and the objective constant");
+        fail("readmps:nargout",
+             "at most two outputs: the argument cell and the objective constant");
     mps::MpsModel model;
     readModel(fileNameArgument(prhs[0]), model);
 

@@ -136,7 +136,7 @@ std::string describeEnd(int status) {
 
 // Takes the complete frames off the front of the received bytes.
 class FrameReader {
-public:
+  public:
     void append(const char* data, size_t size) { buffer_.append(data, size); }
     // False when no complete frame is buffered.
     bool next(char& kind, std::string& bytes) {
@@ -154,7 +154,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string buffer_;
     size_t start_ = 0;
 };

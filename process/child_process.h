@@ -12,21 +12,21 @@
 namespace proc {
 
 struct ChildOutcome {
-    bool finished = false;  // the child delivered its whole result
-    bool stopped = false;   // the caller asked to stop and the child was ended
-    std::string result;     // what the child returned, when finished
-    std::string failure;    // otherwise: how the child ended (or why none could be started)
+    bool finished = false;       // the child delivered its whole result
+    bool stopped = false;        // the caller asked to stop and the child was ended
+    std::string result;          // what the child returned, when finished
+    std::string failure;         // otherwise: how the child ended (or why none could be started)
     bool stopSignalled = false;  // the child was sent watch.stopSignal before it finished
 };
 
 // The child's way to speak before it returns: each message reaches the caller's onMessage as
 // it is sent, in order.
 class ChildChannel {
-public:
+  public:
     explicit ChildChannel(int fd) : fd_(fd) {}
     bool send(const std::string& message);
 
-private:
+  private:
     int fd_;
 };
 
@@ -48,7 +48,7 @@ struct ChildWatch {
 // terminal's interrupt (the caller decides when to stop it), and it holds none of the host's
 // other files open.
 class Worker {
-public:
+  public:
     using Handler = std::function<std::string(const std::string& request, ChildChannel&)>;
     explicit Worker(Handler handler) : handler_(std::move(handler)) {}
     ~Worker() { end(); }
@@ -60,7 +60,7 @@ public:
     ChildOutcome call(const std::string& request, const ChildWatch& watch = ChildWatch());
     bool running() const { return ownWorker(); }
 
-private:
+  private:
     bool start(std::string& failure);
     void end();
     // Reaps the child after it was killed or found dead; returns how it ended.

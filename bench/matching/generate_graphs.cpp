@@ -63,7 +63,8 @@ Generated RandomGraph(int32_t n, int64_t m, std::mt19937_64& rng) {
 Generated Grid(int32_t n) {
     Generated g;
     g.n = n;
-    const int32_t rows = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(n))));
+    const int32_t rows =
+        std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(n))));
     const int32_t cols = (n + rows - 1) / rows;
     for (int32_t i = 0; i < n; ++i) {
         if ((i + 1) % cols != 0 && i + 1 < n) g.edges.push_back({i, i + 1});
@@ -88,15 +89,20 @@ Generated Geometric(int32_t n, std::mt19937_64& rng) {
 
     const int32_t cells = std::max<int32_t>(1, static_cast<int32_t>(side / radius));
     const double cell_side = side / cells;
-    auto cell_of = [&](int32_t x) { return std::min(cells - 1, static_cast<int32_t>(x / cell_side)); };
-    std::vector<int32_t> start(static_cast<size_t>(cells) * cells + 1, 0), order(static_cast<size_t>(n));
-    for (const auto& p : g.coords) ++start[static_cast<size_t>(cell_of(p.second)) * cells + cell_of(p.first) + 1];
+    auto cell_of = [&](int32_t x) {
+        return std::min(cells - 1, static_cast<int32_t>(x / cell_side));
+    };
+    std::vector<int32_t> start(static_cast<size_t>(cells) * cells + 1, 0),
+        order(static_cast<size_t>(n));
+    for (const auto& p : g.coords)
+        ++start[static_cast<size_t>(cell_of(p.second)) * cells + cell_of(p.first) + 1];
     for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
     {
         std::vector<int32_t> fill(start.begin(), start.end() - 1);
         for (int32_t i = 0; i < n; ++i) {
             const auto& p = g.coords[static_cast<size_t>(i)];
-            order[static_cast<size_t>(fill[static_cast<size_t>(cell_of(p.second)) * cells + cell_of(p.first)]++)] = i;
+            order[static_cast<size_t>(
+                fill[static_cast<size_t>(cell_of(p.second)) * cells + cell_of(p.first)]++)] = i;
         }
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -189,7 +195,9 @@ void Shuffle(Generated& g, std::mt19937_64& rng) {
     std::shuffle(g.edges.begin(), g.edges.end(), rng);
     if (!g.coords.empty()) {
         std::vector<std::pair<int32_t, int32_t>> moved(g.coords.size());
-        for (int32_t i = 0; i < g.n; ++i) moved[static_cast<size_t>(perm[static_cast<size_t>(i)])] = g.coords[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < g.n; ++i)
+            moved[static_cast<size_t>(perm[static_cast<size_t>(i)])] =
+                g.coords[static_cast<size_t>(i)];
         g.coords.swap(moved);
     }
 }
@@ -244,7 +252,8 @@ bool WriteU(const Generated& g, const char* path) {
     for (int32_t i = 0; i < g.n; ++i) {
         flush_if(64);
         const int32_t k = start[static_cast<size_t>(i) + 1] - start[static_cast<size_t>(i)];
-        const auto xy = g.coords.empty() ? std::pair<int32_t, int32_t>{0, 0} : g.coords[static_cast<size_t>(i)];
+        const auto xy =
+            g.coords.empty() ? std::pair<int32_t, int32_t>{0, 0} : g.coords[static_cast<size_t>(i)];
         p = PutInt(p, k);
         *p++ = ' ';
         p = PutInt(p, i + 1);
@@ -253,7 +262,8 @@ bool WriteU(const Generated& g, const char* path) {
         *p++ = ' ';
         p = PutInt(p, xy.second);
         *p++ = '\n';
-        for (int32_t a = start[static_cast<size_t>(i)]; a < start[static_cast<size_t>(i) + 1]; ++a) {
+        for (int32_t a = start[static_cast<size_t>(i)]; a < start[static_cast<size_t>(i) + 1];
+             ++a) {
             flush_if(32);
             p = PutInt(p, adj[static_cast<size_t>(a)] + 1);
             p = std::strcpy(p, " 1\n") + 3;
@@ -268,7 +278,11 @@ bool WriteU(const Generated& g, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s rand2|rand5|grid|geo|triangles|cliquepaths|cliquepaths-shuffled|hubpaths N SEED FILE\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s rand2|rand5|grid|geo|triangles|cliquepaths|cliquepaths-shuffled|hubpaths N "
+            "SEED FILE\n",
+            argv[0]);
         return 2;
     }
     const std::string family = argv[1];
@@ -280,13 +294,20 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(std::strtoull(argv[3], nullptr, 10));
     const int32_t nv = static_cast<int32_t>(n);
     Generated g;
-    if (family == "rand2") g = RandomGraph(nv, 2 * static_cast<int64_t>(nv), rng);
-    else if (family == "rand5") g = RandomGraph(nv, 5 * static_cast<int64_t>(nv), rng);
-    else if (family == "grid") g = Grid(nv);
-    else if (family == "geo") g = Geometric(nv, rng);
-    else if (family == "triangles") g = TriangleChain(nv);
-    else if (family == "cliquepaths" || family == "cliquepaths-shuffled") g = CliquePaths(nv);
-    else if (family == "hubpaths") g = HubPaths(nv, rng);
+    if (family == "rand2")
+        g = RandomGraph(nv, 2 * static_cast<int64_t>(nv), rng);
+    else if (family == "rand5")
+        g = RandomGraph(nv, 5 * static_cast<int64_t>(nv), rng);
+    else if (family == "grid")
+        g = Grid(nv);
+    else if (family == "geo")
+        g = Geometric(nv, rng);
+    else if (family == "triangles")
+        g = TriangleChain(nv);
+    else if (family == "cliquepaths" || family == "cliquepaths-shuffled")
+        g = CliquePaths(nv);
+    else if (family == "hubpaths")
+        g = HubPaths(nv, rng);
     else {
         std::fprintf(stderr, "unknown family %s\n", family.c_str());
         return 2;

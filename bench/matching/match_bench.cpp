@@ -11,12 +11,16 @@
 // A run that exceeds TIMEOUT_S seconds ends the process with status=timeout; no new run starts
 // once the runs so far have taken BUDGET_S seconds, so slow cases keep at least one sample.
 #include <fcntl.h>
+#include <lemon/matching.h>
+#include <lemon/smart_graph.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/max_cardinality_matching.hpp>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,11 +28,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/max_cardinality_matching.hpp>
-#include <lemon/matching.h>
-#include <lemon/smart_graph.h>
 
 #include "bench/matching/procedure_counts.h"
 #include "matching/graph.h"
@@ -43,7 +42,9 @@ const char* g_mode = "";
 // Work done so far by the counting rendering, reported even when the time-out stops it.
 const talvisk_bench::WorkCounts* g_counts = nullptr;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // Resident and peak resident set of this process, in MB (10^6 bytes).
 double StatusField(const char* key) {
@@ -73,16 +74,17 @@ void ResetPeak() {
 
 std::string CountFields(const talvisk_bench::WorkCounts& c) {
     char text[512];
-    std::snprintf(text, sizeof text,
-                  " searches=%lld failed=%lld edges_scanned=%lld labelled=%lld label_by_edge=%lld "
-                  "fruitful=%lld find_edge_steps=%lld flag_steps=%lld queue_pass_steps=%lld "
-                  "reset_slots=%lld rematch_calls=%lld greedy_steps=%lld",
-                  static_cast<long long>(c.searches), static_cast<long long>(c.failed_searches),
-                  static_cast<long long>(c.edges_scanned), static_cast<long long>(c.vertices_labelled),
-                  static_cast<long long>(c.label_by_edge), static_cast<long long>(c.label_by_edge_fruitful),
-                  static_cast<long long>(c.find_edge_steps), static_cast<long long>(c.flag_steps),
-                  static_cast<long long>(c.queue_pass_steps), static_cast<long long>(c.reset_slots),
-                  static_cast<long long>(c.rematch_calls), static_cast<long long>(c.greedy_steps));
+    std::snprintf(
+        text, sizeof text,
+        " searches=%lld failed=%lld edges_scanned=%lld labelled=%lld label_by_edge=%lld "
+        "fruitful=%lld find_edge_steps=%lld flag_steps=%lld queue_pass_steps=%lld "
+        "reset_slots=%lld rematch_calls=%lld greedy_steps=%lld",
+        static_cast<long long>(c.searches), static_cast<long long>(c.failed_searches),
+        static_cast<long long>(c.edges_scanned), static_cast<long long>(c.vertices_labelled),
+        static_cast<long long>(c.label_by_edge), static_cast<long long>(c.label_by_edge_fruitful),
+        static_cast<long long>(c.find_edge_steps), static_cast<long long>(c.flag_steps),
+        static_cast<long long>(c.queue_pass_steps), static_cast<long long>(c.reset_slots),
+        static_cast<long long>(c.rematch_calls), static_cast<long long>(c.greedy_steps));
     return text;
 }
 
@@ -102,7 +104,8 @@ extern "C" void OnTimeout(int) {
 void ArmTimer(double seconds) {
     itimerval t{};
     t.it_value.tv_sec = static_cast<time_t>(seconds);
-    t.it_value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(t.it_value.tv_sec)) * 1e6);
+    t.it_value.tv_usec =
+        static_cast<suseconds_t>((seconds - static_cast<double>(t.it_value.tv_sec)) * 1e6);
     setitimer(ITIMER_REAL, &t, nullptr);
 }
 void DisarmTimer() {
@@ -117,7 +120,7 @@ double Median(std::vector<double> v) {
 }
 
 long long FileBytes(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
@@ -147,7 +150,7 @@ bool ReadBytes(const char* path, std::vector<char>& buf) {
 // walks large blocks (a NUL after the data stops every scan): LEMON brings no reader of its
 // own, and a slow stand-in would flatter the ratio of the timed call.
 class UStream {
-public:
+  public:
     explicit UStream(const char* path) : fd_(open(path, O_RDONLY)), buf_(kBlock + 1) {
         p_ = end_ = buf_.data();
         *end_ = 0;
@@ -182,7 +185,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static constexpr size_t kBlock = 1 << 20;
     static constexpr size_t kLine = 256;  // every number and its blanks lie within this much
 
@@ -193,8 +196,10 @@ private:
         p_ = buf_.data();
         end_ = p_ + rest;
         const ssize_t got = read(fd_, end_, kBlock - rest);
-        if (got <= 0) eof_ = true;
-        else end_ += got;
+        if (got <= 0)
+            eof_ = true;
+        else
+            end_ += got;
         *end_ = 0;
     }
     void SkipBlank() {
@@ -235,7 +240,8 @@ private:
 // FNV-1a over mate slots 1..n, to compare mate tables across processes.
 std::string MatesDigest(const std::vector<int32_t>& mates) {
     uint64_t digest = 1469598103934665603ull;
-    for (size_t v = 1; v < mates.size(); ++v) digest = (digest ^ static_cast<uint32_t>(mates[v])) * 1099511628211ull;
+    for (size_t v = 1; v < mates.size(); ++v)
+        digest = (digest ^ static_cast<uint32_t>(mates[v])) * 1099511628211ull;
     char hex[32];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
     return hex;
@@ -244,17 +250,18 @@ std::string MatesDigest(const std::vector<int32_t>& mates) {
 struct Result {
     long long cardinality = -1;
     std::vector<double> times;
-    double graph_mb = 0;      // resident growth from reading the graph
-    double match_peak_mb = 0; // resident peak above the loaded graph, during the matching
+    double graph_mb = 0;       // resident growth from reading the graph
+    double match_peak_mb = 0;  // resident peak above the loaded graph, during the matching
     std::string extra;
 };
 
 void Print(const char* path, int32_t n, int64_t m, const Result& r) {
-    std::printf("mode=%s file=%s n=%d m=%lld status=ok card=%lld median_s=%.6f min_s=%.6f reps=%zu "
-                "graph_mb=%.1f match_peak_mb=%.1f peak_mb=%.1f%s\n",
-                g_mode, path, n, static_cast<long long>(m), r.cardinality, Median(r.times),
-                *std::min_element(r.times.begin(), r.times.end()), r.times.size(), r.graph_mb,
-                r.match_peak_mb, PeakMb(), r.extra.c_str());
+    std::printf(
+        "mode=%s file=%s n=%d m=%lld status=ok card=%lld median_s=%.6f min_s=%.6f reps=%zu "
+        "graph_mb=%.1f match_peak_mb=%.1f peak_mb=%.1f%s\n",
+        g_mode, path, n, static_cast<long long>(m), r.cardinality, Median(r.times),
+        *std::min_element(r.times.begin(), r.times.end()), r.times.size(), r.graph_mb,
+        r.match_peak_mb, PeakMb(), r.extra.c_str());
 }
 
 struct Limits {
@@ -369,7 +376,8 @@ int RunTalvisk(const char* path, const Limits& lim) {
     for (int32_t v = 1; v <= n; ++v) {
         const int32_t w = mates[static_cast<size_t>(v)];
         if (w == 0) continue;
-        if (w < 1 || w > n || mates[static_cast<size_t>(w)] != v || talvisk::LocateEdge(g.get(), v, w) == nullptr) {
+        if (w < 1 || w > n || mates[static_cast<size_t>(w)] != v ||
+            talvisk::LocateEdge(g.get(), v, w) == nullptr) {
             std::printf("mode=talvisk file=%s status=invalid vertex=%d mate=%d\n", path, v, w);
             return 1;
         }
@@ -386,17 +394,18 @@ int RunTalvisk(const char* path, const Limits& lim) {
 bool ReadSmartGraph(const char* path, lemon::SmartGraph* g, int32_t* n, int64_t* kept) {
     int64_t m = 0;
     UStream in(path);
-    const bool ok = in.ok() && in.Read(
-        n, &m,
-        [&](int32_t count, int64_t edges) {
-            g->reserveNode(count);
-            g->reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
-            for (int32_t v = 0; v < count; ++v) g->addNode();
-        },
-        [&](int32_t u, int32_t v) {
-            g->addEdge(g->nodeFromId(u), g->nodeFromId(v));
-            ++*kept;
-        });
+    const bool ok =
+        in.ok() && in.Read(
+                       n, &m,
+                       [&](int32_t count, int64_t edges) {
+                           g->reserveNode(count);
+                           g->reserveEdge(static_cast<int>(std::min<int64_t>(edges, INT32_MAX)));
+                           for (int32_t v = 0; v < count; ++v) g->addNode();
+                       },
+                       [&](int32_t u, int32_t v) {
+                           g->addEdge(g->nodeFromId(u), g->nodeFromId(v));
+                           ++*kept;
+                       });
     if (!ok) std::fprintf(stderr, "cannot read %s\n", path);
     return ok;
 }
@@ -452,12 +461,14 @@ int RunBoost(const char* path, const Limits& lim) {
     int32_t n = 0;
     int64_t m = 0, kept = 0;
     UStream in(path);
-    const bool ok = in.ok() && in.Read(
-        &n, &m, [&](int32_t count, int64_t) { g = BoostGraph(static_cast<size_t>(count)); },
-        [&](int32_t u, int32_t v) {
-            boost::add_edge(static_cast<BoostVertex>(u), static_cast<BoostVertex>(v), g);
-            ++kept;
-        });
+    const bool ok =
+        in.ok() &&
+        in.Read(
+            &n, &m, [&](int32_t count, int64_t) { g = BoostGraph(static_cast<size_t>(count)); },
+            [&](int32_t u, int32_t v) {
+                boost::add_edge(static_cast<BoostVertex>(u), static_cast<BoostVertex>(v), g);
+                ++kept;
+            });
     if (!ok) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return 1;
@@ -482,9 +493,15 @@ int RunProcedure(const char* path, const Limits& lim) {
     talvisk_bench::InsertedEdges input;
     int64_t m = 0;
     UStream in(path);
-    const bool ok = in.ok() && in.Read(
-        &input.n, &m, [&](int32_t, int64_t edges) { input.edges.reserve(static_cast<size_t>(std::max<int64_t>(edges, 0))); },
-        [&](int32_t u, int32_t v) { input.edges.push_back({u, v}); });
+    const bool ok =
+        in.ok() && in.Read(
+                       &input.n, &m,
+                       [&](int32_t, int64_t edges) {
+                           input.edges.reserve(static_cast<size_t>(std::max<int64_t>(edges, 0)));
+                       },
+                       [&](int32_t u, int32_t v) {
+                           input.edges.push_back({u, v});
+                       });
     if (!ok) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return 1;
@@ -509,7 +526,10 @@ int RunProcedure(const char* path, const Limits& lim) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cat|readgraph|talvisk|lemon|lemoncall|boost|procedure FILE [REPS] [TIMEOUT_S] [BUDGET_S]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s cat|readgraph|talvisk|lemon|lemoncall|boost|procedure FILE [REPS] "
+                     "[TIMEOUT_S] [BUDGET_S]\n",
+                     argv[0]);
         return 2;
     }
     g_mode = argv[1];

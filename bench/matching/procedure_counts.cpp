@@ -16,8 +16,9 @@ struct Procedure {
     WorkCounts* c = nullptr;
 
     int32_t Other(int32_t label, int32_t v) const {
-        return edge_ends[static_cast<size_t>(label)] == v ? edge_ends[static_cast<size_t>(label) - 1]
-                                                          : edge_ends[static_cast<size_t>(label)];
+        return edge_ends[static_cast<size_t>(label)] == v
+                   ? edge_ends[static_cast<size_t>(label) - 1]
+                   : edge_ends[static_cast<size_t>(label)];
     }
 
     // The reader inserts edges at list heads, so a vertex's Graph list runs newest first; the
@@ -28,14 +29,19 @@ struct Procedure {
         const size_t e = input.edges.size();
         std::vector<int32_t> by_lower_start(static_cast<size_t>(n) + 2, 0);
         for (const auto& ed : input.edges) ++by_lower_start[static_cast<size_t>(ed.first) + 2];
-        for (size_t i = 2; i < by_lower_start.size(); ++i) by_lower_start[i] += by_lower_start[i - 1];
+        for (size_t i = 2; i < by_lower_start.size(); ++i)
+            by_lower_start[i] += by_lower_start[i - 1];
         std::vector<int32_t> entered(e);
-        for (size_t k = 0; k < e; ++k) entered[static_cast<size_t>(by_lower_start[static_cast<size_t>(input.edges[k].first) + 1]++)] = static_cast<int32_t>(k);
+        for (size_t k = 0; k < e; ++k)
+            entered[static_cast<size_t>(
+                by_lower_start[static_cast<size_t>(input.edges[k].first) + 1]++)] =
+                static_cast<int32_t>(k);
         // entered holds, per lower endpoint, the edges in file order; reverse each group.
         for (int32_t i = 0; i < n; ++i) {
             const int32_t lo = i == 0 ? 0 : by_lower_start[static_cast<size_t>(i)];
             const int32_t hi = by_lower_start[static_cast<size_t>(i) + 1];
-            for (int32_t a = lo, b = hi - 1; a < b; ++a, --b) std::swap(entered[static_cast<size_t>(a)], entered[static_cast<size_t>(b)]);
+            for (int32_t a = lo, b = hi - 1; a < b; ++a, --b)
+                std::swap(entered[static_cast<size_t>(a)], entered[static_cast<size_t>(b)]);
         }
         edge_ends.assign(static_cast<size_t>(n) + 2 * e + 1, 0);
         std::vector<int32_t> degree(static_cast<size_t>(n) + 1, 0);
@@ -44,9 +50,12 @@ struct Procedure {
             ++degree[static_cast<size_t>(ed.second) + 1];
         }
         list_start.assign(static_cast<size_t>(n) + 2, 0);
-        for (int32_t v = 1; v <= n; ++v) list_start[static_cast<size_t>(v) + 1] = list_start[static_cast<size_t>(v)] + degree[static_cast<size_t>(v)];
+        for (int32_t v = 1; v <= n; ++v)
+            list_start[static_cast<size_t>(v) + 1] =
+                list_start[static_cast<size_t>(v)] + degree[static_cast<size_t>(v)];
         list_labels.assign(2 * e, 0);
-        std::vector<int64_t> head(list_start.begin() + 1, list_start.end());  // fills from each list's end
+        std::vector<int64_t> head(list_start.begin() + 1,
+                                  list_start.end());  // fills from each list's end
         int32_t label = n + 2;
         for (size_t k = 0; k < e; ++k) {
             const auto& ed = input.edges[static_cast<size_t>(entered[k])];
@@ -66,7 +75,8 @@ struct Procedure {
     void GreedyMatch() {
         for (int32_t i = 1; i <= n; ++i) {
             if (mate[static_cast<size_t>(i)] != 0) continue;
-            for (int64_t a = list_start[static_cast<size_t>(i)]; a < list_start[static_cast<size_t>(i) + 1]; ++a) {
+            for (int64_t a = list_start[static_cast<size_t>(i)];
+                 a < list_start[static_cast<size_t>(i) + 1]; ++a) {
                 ++c->greedy_steps;
                 const int32_t j = Other(list_labels[static_cast<size_t>(a)], i);
                 if (mate[static_cast<size_t>(j)] == 0) {
@@ -94,7 +104,8 @@ struct Procedure {
                 mate[static_cast<size_t>(t)] = l;
                 stack.push_back({l, t});
             } else {
-                const int32_t a = edge_ends[static_cast<size_t>(l)], b = edge_ends[static_cast<size_t>(l) - 1];
+                const int32_t a = edge_ends[static_cast<size_t>(l)],
+                              b = edge_ends[static_cast<size_t>(l) - 1];
                 stack.push_back({b, a});
                 stack.push_back({a, b});
             }
@@ -102,16 +113,20 @@ struct Procedure {
     }
 
     int32_t FindEdgeLabel(int32_t x, int32_t y) {
-        for (int64_t a = list_start[static_cast<size_t>(x)]; a < list_start[static_cast<size_t>(x) + 1]; ++a) {
+        for (int64_t a = list_start[static_cast<size_t>(x)];
+             a < list_start[static_cast<size_t>(x) + 1]; ++a) {
             ++c->find_edge_steps;
             const int32_t l = list_labels[static_cast<size_t>(a)];
-            if (edge_ends[static_cast<size_t>(l)] == y || edge_ends[static_cast<size_t>(l) - 1] == y) return l;
+            if (edge_ends[static_cast<size_t>(l)] == y ||
+                edge_ends[static_cast<size_t>(l) - 1] == y)
+                return l;
         }
         return 0;
     }
 
     int32_t Step(int32_t r) const {
-        return first_nonouter[static_cast<size_t>(search_label[static_cast<size_t>(mate[static_cast<size_t>(r)])])];
+        return first_nonouter[static_cast<size_t>(
+            search_label[static_cast<size_t>(mate[static_cast<size_t>(r)])])];
     }
 
     void LabelPath(int32_t v, int32_t l, int32_t j) {
@@ -127,7 +142,8 @@ struct Procedure {
     void LabelByEdge(int32_t x, int32_t y) {
         ++c->label_by_edge;
         const int32_t l = FindEdgeLabel(x, y);
-        int32_t r = first_nonouter[static_cast<size_t>(x)], s = first_nonouter[static_cast<size_t>(y)];
+        int32_t r = first_nonouter[static_cast<size_t>(x)],
+                s = first_nonouter[static_cast<size_t>(y)];
         if (r == s) return;
         ++c->label_by_edge_fruitful;
         search_label[static_cast<size_t>(r)] = -l;
@@ -148,7 +164,8 @@ struct Procedure {
         for (int32_t k = 1; k <= queue_tail; ++k) {
             ++c->queue_pass_steps;
             const int32_t q = outer_queue[static_cast<size_t>(k)];
-            if (search_label[static_cast<size_t>(first_nonouter[static_cast<size_t>(q)])] > 0) first_nonouter[static_cast<size_t>(q)] = join;
+            if (search_label[static_cast<size_t>(first_nonouter[static_cast<size_t>(q)])] > 0)
+                first_nonouter[static_cast<size_t>(q)] = join;
         }
     }
 
@@ -160,7 +177,8 @@ struct Procedure {
         bool augmented = false;
         for (int32_t head = 0; head != queue_tail && !augmented;) {
             const int32_t x = outer_queue[static_cast<size_t>(++head)];
-            for (int64_t a = list_start[static_cast<size_t>(x)]; a < list_start[static_cast<size_t>(x) + 1]; ++a) {
+            for (int64_t a = list_start[static_cast<size_t>(x)];
+                 a < list_start[static_cast<size_t>(x) + 1]; ++a) {
                 ++c->edges_scanned;
                 const int32_t y = Other(list_labels[static_cast<size_t>(a)], x);
                 if (mate[static_cast<size_t>(y)] == 0 && y != root) {

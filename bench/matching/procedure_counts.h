@@ -11,18 +11,18 @@
 namespace talvisk_bench {
 
 struct WorkCounts {
-    int64_t searches = 0;           // roots searched from
-    int64_t failed_searches = 0;    // searches that ended with the queue used up
-    int64_t edges_scanned = 0;      // incidence entries walked by the searches
-    int64_t vertices_labelled = 0;  // vertices made outer (queued), roots excluded
-    int64_t label_by_edge = 0;      // LabelByEdge calls
+    int64_t searches = 0;                // roots searched from
+    int64_t failed_searches = 0;         // searches that ended with the queue used up
+    int64_t edges_scanned = 0;           // incidence entries walked by the searches
+    int64_t vertices_labelled = 0;       // vertices made outer (queued), roots excluded
+    int64_t label_by_edge = 0;           // LabelByEdge calls
     int64_t label_by_edge_fruitful = 0;  // of those, with differing first non-outer vertices
-    int64_t find_edge_steps = 0;    // entries walked by FindEdgeLabel
-    int64_t flag_steps = 0;         // steps of the join walk
-    int64_t queue_pass_steps = 0;   // entries visited by LabelByEdge's final pass
-    int64_t reset_slots = 0;        // search_label slots reset after searches
+    int64_t find_edge_steps = 0;         // entries walked by FindEdgeLabel
+    int64_t flag_steps = 0;              // steps of the join walk
+    int64_t queue_pass_steps = 0;        // entries visited by LabelByEdge's final pass
+    int64_t reset_slots = 0;             // search_label slots reset after searches
     int64_t rematch_calls = 0;
-    int64_t greedy_steps = 0;       // entries walked by the greedy pass
+    int64_t greedy_steps = 0;  // entries walked by the greedy pass
 };
 
 // Edges as InsertEdge received them from the reader (0-based lower endpoint first).

@@ -21,8 +21,7 @@ class CbcSolverUsefulData;
 namespace {
 
 using Main0 = int (*)(CbcModel&, CbcSolverUsefulData&);
-using Main1 = int (*)(int, const char**, CbcModel&, int (*)(CbcModel*, int),
-                      CbcSolverUsefulData&);
+using Main1 = int (*)(int, const char**, CbcModel&, int (*)(CbcModel*, int), CbcSolverUsefulData&);
 
 double setupSeconds = 0;
 double driverStart = 0;  // epoch seconds when CbcMain0 was entered
@@ -58,7 +57,8 @@ void* next(const char* mangled) {
 }  // namespace
 
 int CbcMain0(CbcModel& model, CbcSolverUsefulData& data) {
-    static Main0 real = reinterpret_cast<Main0>(next("_Z8CbcMain0R8CbcModelR19CbcSolverUsefulData"));
+    static Main0 real =
+        reinterpret_cast<Main0>(next("_Z8CbcMain0R8CbcModelR19CbcSolverUsefulData"));
     driverStart = epoch();
     double start = now();
     int rc = real(model, data);
@@ -68,8 +68,8 @@ int CbcMain0(CbcModel& model, CbcSolverUsefulData& data) {
 
 int CbcMain1(int argc, const char** argv, CbcModel& model, int (*callBack)(CbcModel*, int),
              CbcSolverUsefulData& data) {
-    static Main1 real = reinterpret_cast<Main1>(
-        next("_Z8CbcMain1iPPKcR8CbcModelPFiPS2_iER19CbcSolverUsefulData"));
+    static Main1 real =
+        reinterpret_cast<Main1>(next("_Z8CbcMain1iPPKcR8CbcModelPFiPS2_iER19CbcSolverUsefulData"));
     std::vector<std::string> extra;
     if (const char* text = std::getenv("KORVANE_CBC_EXTRA")) {
         std::istringstream in(text);

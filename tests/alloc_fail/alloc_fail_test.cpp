@@ -3,7 +3,6 @@
 // run must end cleanly: no exception, an error with a reason or a result identical to the
 // normal run's, and no block of the heap left held once the caller releases the result.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -114,11 +113,10 @@ std::vector<size_t> Sweep(const std::string& what, const std::function<bool(std:
             ADD_FAILURE() << what << ": more blocks held than the tracker follows";
             break;
         }
-        EXPECT_FALSE(threw) << what << ": an exception escaped when allocation " << k
-                            << " failed";
+        EXPECT_FALSE(threw) << what << ": an exception escaped when allocation " << k << " failed";
         EXPECT_EQ(failing_malloc::HeldBlocks(), 0u)
-            << what << ": " << failing_malloc::HeldBytes() << " bytes leaked when allocation "
-            << k << " failed";
+            << what << ": " << failing_malloc::HeldBytes() << " bytes leaked when allocation " << k
+            << " failed";
         if (!refused) {
             EXPECT_EQ(ok, reference.ok) << what;
             break;
@@ -145,9 +143,7 @@ std::vector<size_t> Sweep(const std::string& what, const std::function<bool(std:
 
 class AllocFail : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        folder_ = new testsupport::ScratchFolder("alloc_fail");
-    }
+    static void SetUpTestSuite() { folder_ = new testsupport::ScratchFolder("alloc_fail"); }
     static void TearDownTestSuite() {
         delete folder_;
         std::printf("allocation failures injected in this suite: %zu\n", total_injected);
@@ -290,22 +286,23 @@ TEST_F(AllocFail, WritersAndClone) {
         std::remove(out.c_str());
         return print;
     };
+    EXPECT_TRUE(Sweep(
+                    "WriteGraph",
+                    [&](std::string* e) { return talvisk::WriteGraph(g.get(), out.c_str(), e); },
+                    written)
+                    .empty());
     EXPECT_TRUE(
-        Sweep("WriteGraph",
-              [&](std::string* e) { return talvisk::WriteGraph(g.get(), out.c_str(), e); }, written)
+        Sweep(
+            "WriteEuclid",
+            [&](std::string* e) { return talvisk::WriteEuclid(points.get(), out.c_str(), e); },
+            written)
             .empty());
-    EXPECT_TRUE(Sweep("WriteEuclid",
-                      [&](std::string* e) {
-                          return talvisk::WriteEuclid(points.get(), out.c_str(), e);
-                      },
-                      written)
-                    .empty());
-    EXPECT_TRUE(Sweep("WriteMatrix",
-                      [&](std::string* e) {
-                          return talvisk::WriteMatrix(table.get(), out.c_str(), e);
-                      },
-                      written)
-                    .empty());
+    EXPECT_TRUE(
+        Sweep(
+            "WriteMatrix",
+            [&](std::string* e) { return talvisk::WriteMatrix(table.get(), out.c_str(), e); },
+            written)
+            .empty());
 
     GraphPtr copy;
     const std::vector<size_t> clone_escapes = Sweep(
@@ -327,8 +324,9 @@ TEST_F(AllocFail, Matching) {
     const std::vector<std::pair<std::string, std::string>> graphs = {
         {"example", kExampleGraph},
         {"empty", "0 0 U\n"},
-        {"blossom", "6 7 U\n2 1 0 0\n2 0\n3 0\n3 2 0 0\n1 0\n3 0\n4 0\n3 3 0 0\n1 0\n2 0\n5 0\n"
-                    "3 4 0 0\n2 0\n5 0\n6 0\n2 5 0 0\n3 0\n4 0\n1 6 0 0\n4 0\n"},
+        {"blossom",
+         "6 7 U\n2 1 0 0\n2 0\n3 0\n3 2 0 0\n1 0\n3 0\n4 0\n3 3 0 0\n1 0\n2 0\n5 0\n"
+         "3 4 0 0\n2 0\n5 0\n6 0\n2 5 0 0\n3 0\n4 0\n1 6 0 0\n4 0\n"},
         {"random sparse", RandomGraphText(200, 3, 11)},
         {"random dense", RandomGraphText(80, 12, 5)},
     };
@@ -407,7 +405,7 @@ TEST_F(AllocFail, FastMatchingAndArrayBuilders) {
             mate = talvisk::FastMaximumMatching(edges, nullptr, &status);
             if (!mate)
                 *e = status == talvisk::FastMatchingStatus::OutOfMemory ? "out of memory"
-                                                                         : "another fault";
+                                                                        : "another fault";
             return mate != nullptr;
         },
         fingerprint);
@@ -415,9 +413,9 @@ TEST_F(AllocFail, FastMatchingAndArrayBuilders) {
     escapes = Sweep(
         "EdgesFromSparse",
         [&](std::string* e) {
-            return built(talvisk::EdgesFromSparse(order, jc.data(), ir.data(), values.data(), -1,
-                                                  &edges),
-                         e);
+            return built(
+                talvisk::EdgesFromSparse(order, jc.data(), ir.data(), values.data(), -1, &edges),
+                e);
         },
         fingerprint);
     EXPECT_TRUE(escapes.empty());
@@ -448,33 +446,37 @@ TEST_F(AllocFail, ReaderMessageMemory) {
         return uint64_t{0};
     };
     int32_t n = 0;
-    EXPECT_EQ(Sweep("ReadGraph, file ends early",
-                    [&](std::string* e) {
-                        g.reset(talvisk::ReadGraph(&n, graph.c_str(), e));
-                        return g != nullptr;
-                    },
-                    release),
+    EXPECT_EQ(Sweep(
+                  "ReadGraph, file ends early",
+                  [&](std::string* e) {
+                      g.reset(talvisk::ReadGraph(&n, graph.c_str(), e));
+                      return g != nullptr;
+                  },
+                  release),
               std::vector<size_t>{});
-    EXPECT_EQ(Sweep("ReadGraph, missing file",
-                    [&](std::string* e) {
-                        g.reset(talvisk::ReadGraph(&n, missing.c_str(), e));
-                        return g != nullptr;
-                    },
-                    release),
+    EXPECT_EQ(Sweep(
+                  "ReadGraph, missing file",
+                  [&](std::string* e) {
+                      g.reset(talvisk::ReadGraph(&n, missing.c_str(), e));
+                      return g != nullptr;
+                  },
+                  release),
               std::vector<size_t>{});
-    EXPECT_EQ(Sweep("ReadEuclid, field not a number",
-                    [&](std::string* e) {
-                        set.reset(talvisk::ReadEuclid(&n, points.c_str(), e));
-                        return set != nullptr;
-                    },
-                    release),
+    EXPECT_EQ(Sweep(
+                  "ReadEuclid, field not a number",
+                  [&](std::string* e) {
+                      set.reset(talvisk::ReadEuclid(&n, points.c_str(), e));
+                      return set != nullptr;
+                  },
+                  release),
               std::vector<size_t>{});
-    EXPECT_EQ(Sweep("ReadMatrix, file ends early",
-                    [&](std::string* e) {
-                        matrix.reset(talvisk::ReadMatrix(&n, table.c_str(), e));
-                        return matrix != nullptr;
-                    },
-                    release),
+    EXPECT_EQ(Sweep(
+                  "ReadMatrix, file ends early",
+                  [&](std::string* e) {
+                      matrix.reset(talvisk::ReadMatrix(&n, table.c_str(), e));
+                      return matrix != nullptr;
+                  },
+                  release),
               std::vector<size_t>{});
 }
 

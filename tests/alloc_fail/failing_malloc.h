@@ -12,11 +12,11 @@ namespace failing_malloc {
 void Arm(size_t fail_at);
 void Disarm();
 
-size_t Allocations();   // allocation requests counted since Arm
-bool Failed();          // whether the chosen allocation was reached and refused
-size_t HeldBlocks();    // blocks taken while armed and not freed since
+size_t Allocations();  // allocation requests counted since Arm
+bool Failed();         // whether the chosen allocation was reached and refused
+size_t HeldBlocks();   // blocks taken while armed and not freed since
 size_t HeldBytes();
-bool Overflowed();      // more blocks held at once than the tracker can follow
+bool Overflowed();  // more blocks held at once than the tracker can follow
 
 }  // namespace failing_malloc
 

@@ -3,11 +3,10 @@
 #ifndef TESTS_CPX_MPS_SESSION_H
 #define TESTS_CPX_MPS_SESSION_H
 
-#include <string>
-#include <vector>
-
 #include <CoinMpsIO.hpp>
 #include <CoinPackedMatrix.hpp>
+#include <string>
+#include <vector>
 
 #include "cpx/cpx_api.h"
 #include "tests/cpx/dense_model.h"

@@ -43,15 +43,28 @@ struct Expected {
 TEST(CheckedSolve, ModelsCbcGetsWrongGetTheirOptimum) {
     const Expected cases[] = {
         {"preprocessing fixes a binary column wrongly (CBC: 40)",
-         {CPX_MAX, {4, 4, 3}, {{2, -1, -3}}, {0.866621799958343}, "G", {}, {-1, -1.5, -2},
-          {7, 3, 3}, "ICB"},
-         1, 43, {7, 3, 1}},
+         {CPX_MAX,
+          {4, 4, 3},
+          {{2, -1, -3}},
+          {0.866621799958343},
+          "G",
+          {},
+          {-1, -1.5, -2},
+          {7, 3, 3},
+          "ICB"},
+         1,
+         43,
+         {7, 3, 1}},
         {"preprocessing loses the optimum of a ranged row (CBC: 1)",
          {CPX_MAX, {-4, 1}, {{3, -2}}, {-4}, "R", {3}, {-2, 0}, {4, 1}, "IB"},
-         1, 4, {-1, 0}},
+         1,
+         4,
+         {-1, 0}},
         {"without preprocessing CLP aborts (crunch assertion)",
          {CPX_MAX, {4, 3}, {{0, -1}, {1, 3}}, {-3, 1}, "GL", {}, {-2, 0}, {kInf, 1}, "CB"},
-         0, 4, {1, 0}},
+         0,
+         4,
+         {1, 0}},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,8 +87,7 @@ TEST(CheckedSolve, ModelsCbcGetsWrongGetTheirOptimum) {
 void setParams(const Session& s, const std::vector<std::pair<int, int>>& ints,
                const std::vector<std::pair<int, double>>& doubles) {
     for (const auto& [number, value] : ints) ASSERT_EQ(CPXsetintparam(s.env, number, value), 0);
-    for (const auto& [number, value] : doubles)
-        ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
+    for (const auto& [number, value] : doubles) ASSERT_EQ(CPXsetdblparam(s.env, number, value), 0);
 }
 
 struct SweptModel {
@@ -92,31 +104,75 @@ struct SweptModel {
 TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
     const SweptModel cases[] = {
         {"root cuts on two ranged rows cut off the optimum (CBC: 1)",
-         {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
-          {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
-         {{CPX_PARAM_ITLIM, 2100000000}, {CPX_PARAM_THREADS, 596893}}, {}, 0.5},
+         {CPX_MIN,
+          {0, -2, 1.5, 3},
+          {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
+          {27, 5, -8},
+          "LRR",
+          {0, -2.5, 2.5},
+          {0, 1, 0.75, 0},
+          {4, 5, 6.25, 1},
+          "IIIB"},
+         {{CPX_PARAM_ITLIM, 2100000000}, {CPX_PARAM_THREADS, 596893}},
+         {},
+         0.5},
         {"the same with the default options",
-         {CPX_MIN, {0, -2, 1.5, 3}, {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
-          {27, 5, -8}, "LRR", {0, -2.5, 2.5}, {0, 1, 0.75, 0}, {4, 5, 6.25, 1}, "IIIB"},
-         {}, {}, 0.5},
+         {CPX_MIN,
+          {0, -2, 1.5, 3},
+          {{4, 6, -3, 0}, {1, -2, 3, -3}, {-6, 4, -3, 0}},
+          {27, 5, -8},
+          "LRR",
+          {0, -2.5, 2.5},
+          {0, 1, 0.75, 0},
+          {4, 5, 6.25, 1},
+          "IIIB"},
+         {},
+         {},
+         0.5},
         {"one G row: probing's cuts cut off the optimum with either preprocessing (CBC: -7)",
          {CPX_MIN, {2, 5, 3}, {{-1, 5, 3}}, {-12.5}, "G", {0}, {1, -4, 1}, {7.5, -1, 8}, "CII"},
-         {}, {}, -9},
+         {},
+         {},
+         -9},
         {"a ranged row, a seed and a loose feasibility tolerance (CBC: 7)",
-         {CPX_MAX, {5, -2, -1}, {{-2, 1, 0}, {5, 2, 2}, {0, 0, 0}, {0, -0.125, 0}},
-          {-4, 23.5, 4, -0.75}, "GRLG", {0, 2, 0, 0}, {1, -2, -1}, {8, 4, 4}, "III"},
-         {{CPX_PARAM_RANDOMSEED, 5486}}, {{CPX_PARAM_EPRHS, 0.08603506568949118}}, 8},
+         {CPX_MAX,
+          {5, -2, -1},
+          {{-2, 1, 0}, {5, 2, 2}, {0, 0, 0}, {0, -0.125, 0}},
+          {-4, 23.5, 4, -0.75},
+          "GRLG",
+          {0, 2, 0, 0},
+          {1, -2, -1},
+          {8, 4, 4},
+          "III"},
+         {{CPX_PARAM_RANDOMSEED, 5486}},
+         {{CPX_PARAM_EPRHS, 0.08603506568949118}},
+         8},
         {"a ranged row without presolve (CBC: infeasible)",
-         {CPX_MAX, {-5, -2, 5, 2, -3},
-          {{2.625, -2, 1, 5, -1}, {-1, -6, -4, 1.75, -2}, {-3, -6, 5, 1, 3}}, {-5, -53.5, -21},
-          "EGR", {-0.5, 0, -0.5}, {-2, 2, 0, 2, 0}, {3, 8, 5, 4, 3}, "IIIII"},
+         {CPX_MAX,
+          {-5, -2, 5, 2, -3},
+          {{2.625, -2, 1, 5, -1}, {-1, -6, -4, 1.75, -2}, {-3, -6, 5, 1, 3}},
+          {-5, -53.5, -21},
+          "EGR",
+          {-0.5, 0, -0.5},
+          {-2, 2, 0, 2, 0},
+          {3, 8, 5, 4, 3},
+          "IIIII"},
          {{CPX_PARAM_PREIND, 0}},
-         {{CPX_PARAM_EPRHS, 0.0029284952710135277}, {CPX_PARAM_TILIM, 4.9801152982942725}}, -9},
+         {{CPX_PARAM_EPRHS, 0.0029284952710135277}, {CPX_PARAM_TILIM, 4.9801152982942725}},
+         -9},
         {"a loose optimality tolerance (CBC: infeasible)",
-         {CPX_MAX, {0, 0, 1, 4.5, 1}, {{-6, -1, 0, -6, -6}, {-2, 4, -3, 0, -4}}, {-24, -0.625},
-          "LR", {0, -1.5}, {-kInf, 0, 0, 0, -kInf}, {kInf, 5, 0, 1, kInf}, "CIBBC"},
+         {CPX_MAX,
+          {0, 0, 1, 4.5, 1},
+          {{-6, -1, 0, -6, -6}, {-2, 4, -3, 0, -4}},
+          {-24, -0.625},
+          "LR",
+          {0, -1.5},
+          {-kInf, 0, 0, 0, -kInf},
+          {kInf, 5, 0, 1, kInf},
+          "CIBBC"},
          {{CPX_PARAM_MIPDISPLAY, 2}},
-         {{CPX_PARAM_WORKMEM, 197819.35344884163}, {CPX_PARAM_EPOPT, 0.070733339406106335},
+         {{CPX_PARAM_WORKMEM, 197819.35344884163},
+          {CPX_PARAM_EPOPT, 0.070733339406106335},
           {CPX_PARAM_TILIM, 0.7612580656136152}},
          643.0 / 48},
     };
@@ -147,10 +203,12 @@ TEST(CheckedSolve, SweptModelsGetTheirExactOptimum) {
             for (int j = 0; j < m.ncols(); ++j) ax += m.rows[i][j] * x[j];
             const char sense = m.rowsense[i];
             const double r = m.rngval[i];
-            const double lo = sense == 'L' ? -kInf : sense == 'R' ? m.rhs[i] + std::min(r, 0.0)
-                                                                  : m.rhs[i];
-            const double up = sense == 'G' ? kInf : sense == 'R' ? m.rhs[i] + std::max(r, 0.0)
-                                                                 : m.rhs[i];
+            const double lo = sense == 'L'   ? -kInf
+                              : sense == 'R' ? m.rhs[i] + std::min(r, 0.0)
+                                             : m.rhs[i];
+            const double up = sense == 'G'   ? kInf
+                              : sense == 'R' ? m.rhs[i] + std::max(r, 0.0)
+                                             : m.rhs[i];
             EXPECT_GE(ax, lo - 1e-6) << i;
             EXPECT_LE(ax, up + 1e-6) << i;
             EXPECT_NEAR(slack[i], sense == 'R' ? ax - m.rhs[i] : m.rhs[i] - ax, 1e-9) << i;
@@ -171,23 +229,53 @@ struct SweptVerdict {
 TEST(CheckedSolve, SweptModelsWithoutAProvenOptimumSaySo) {
     const SweptVerdict cases[] = {
         {"an unbounded LP that CLP calls optimal at -3.65e16",
-         {CPX_MIN, {0, -2, 4, 5, 2}, {{3, 1, 0, -6, 3}}, {-43}, "R", {-5},
-          {-kInf, -kInf, -8, -kInf, -7.5}, {kInf, kInf, kInf, kInf, -5}, "CCCCC"},
-         {}, {}, CPXMIP_UNBOUNDED, true},
+         {CPX_MIN,
+          {0, -2, 4, 5, 2},
+          {{3, 1, 0, -6, 3}},
+          {-43},
+          "R",
+          {-5},
+          {-kInf, -kInf, -8, -kInf, -7.5},
+          {kInf, kInf, kInf, kInf, -5},
+          "CCCCC"},
+         {},
+         {},
+         CPXMIP_UNBOUNDED,
+         true},
         {"an unbounded LP that CLP calls optimal at 0 under a loose optimality tolerance",
          {CPX_MAX, {0.5}, {{0}, {0}, {1}}, {0, 2, -2}, "ERG", {0, -2, 0}, {-kInf}, {kInf}, "C"},
-         {{CPX_PARAM_NODELIM, 521569}}, {{CPX_PARAM_EPOPT, 0.066580699194077039}},
-         CPXMIP_UNBOUNDED, true},
+         {{CPX_PARAM_NODELIM, 521569}},
+         {{CPX_PARAM_EPOPT, 0.066580699194077039}},
+         CPXMIP_UNBOUNDED,
+         true},
         {"iteration limit 1, which CBC hits unseen and calls infeasible (optimum -76/3)",
-         {CPX_MIN, {2, 0, -2, 4, 2},
+         {CPX_MIN,
+          {2, 0, -2, 4, 2},
           {{3, -2, -2, -1, 2}, {-4, -3, -6, 2, -2}, {0, -3, -3, 6, 1.375}, {-1, 0, 3, -3, -3}},
-          {1.5, -13, -16.25, 19}, "GLRG", {0, 0, -2, 0}, {1, -6.5, -kInf, -4, -2},
-          {1, kInf, 4.5, -2.5, 1}, "ICCCI"},
-         {{CPX_PARAM_ITLIM, 1}}, {}, CPXMIP_FAIL_INFEAS, false},
+          {1.5, -13, -16.25, 19},
+          "GLRG",
+          {0, 0, -2, 0},
+          {1, -6.5, -kInf, -4, -2},
+          {1, kInf, 4.5, -2.5, 1},
+          "ICCCI"},
+         {{CPX_PARAM_ITLIM, 1}},
+         {},
+         CPXMIP_FAIL_INFEAS,
+         false},
         {"no time at all: the limit's status, not infeasible (optimum -12.5)",
-         {CPX_MAX, {4.5, -4, -5}, {{0, 5, -2}, {0, 2, 0}, {0, 0, -0.5}, {4, 0, 5}},
-          {14, 4.5, -0.5, 9}, "RRGG", {-1, 6, 0, 0}, {0, 0, -kInf}, {1, 3, kInf}, "BIC"},
-         {}, {{CPX_PARAM_TILIM, 0}}, CPXMIP_TIME_LIM_INFEAS, false},
+         {CPX_MAX,
+          {4.5, -4, -5},
+          {{0, 5, -2}, {0, 2, 0}, {0, 0, -0.5}, {4, 0, 5}},
+          {14, 4.5, -0.5, 9},
+          "RRGG",
+          {-1, 6, 0, 0},
+          {0, 0, -kInf},
+          {1, 3, kInf},
+          "BIC"},
+         {},
+         {{CPX_PARAM_TILIM, 0}},
+         CPXMIP_TIME_LIM_INFEAS,
+         false},
     };
     for (const SweptVerdict& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,7 +426,7 @@ TEST(CheckedSolve, BadlyScaledDataGetsItsOptimumOrARefusalThatNamesTheScale) {
     {
         // A coefficient of 1e10 beside 1 in a row: CBC alone calls it infeasible.
         Session s;
-        DenseModel m{CPX_MAX, {1, 1}, {{1e10, 1}, {1, 1}}, {1e10, 5}, "LL", {}, {0, 0},
+        DenseModel m{CPX_MAX,  {1, 1}, {{1e10, 1}, {1, 1}}, {1e10, 5}, "LL", {}, {0, 0},
                      {10, 10}, "II"};
         ASSERT_EQ(m.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
@@ -350,8 +438,8 @@ TEST(CheckedSolve, BadlyScaledDataGetsItsOptimumOrARefusalThatNamesTheScale) {
     {
         // A cost of 1e16 alone: scaled, solved, reported in the model's units.
         Session s;
-        DenseModel m{CPX_MAX, {1e16, 0}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0},
-                     {10, 10}, "CC"};
+        DenseModel m{CPX_MAX, {1e16, 0}, {{6, 4}, {1, 2}}, {24, 6}, "LL",
+                     {},      {0, 0},    {10, 10},         "CC"};
         ASSERT_EQ(m.load(s.env, s.lp), 0);
         ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
         EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
@@ -364,8 +452,8 @@ TEST(CheckedSolve, BadlyScaledDataGetsItsOptimumOrARefusalThatNamesTheScale) {
         Session s;
         std::vector<std::string> lines;
         ASSERT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
-        DenseModel m{CPX_MAX, {1e16, 4}, {{6, 4}, {1, 2}}, {24, 6}, "LL", {}, {0, 0},
-                     {10, 10}, "CC"};
+        DenseModel m{CPX_MAX, {1e16, 4}, {{6, 4}, {1, 2}}, {24, 6}, "LL",
+                     {},      {0, 0},    {10, 10},         "CC"};
         EXPECT_EQ(m.load(s.env, s.lp), CPXERR_BAD_ARGUMENT);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0],

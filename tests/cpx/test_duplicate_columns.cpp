@@ -43,9 +43,8 @@ cpx::ModelData oneRow(const std::vector<double>& cost, const std::vector<double>
 TEST(DuplicateColumns, GroupsOnlyColumnsAlikeInTypeCostAndEntries) {
     // 0, 2 and 5 are alike; 1 differs in cost, 3 in type, 4 in its entry; 6 and 7 are empty
     // columns of the same cost.
-    const cpx::ModelData d = oneRow({1, 2, 1, 1, 1, 1, 3, 3}, {2, 2, 2, 2, 3, 2, 0, 0},
-                                    "CCCICCCC", {0, 0, 0, 0, 0, 0, 0, 0},
-                                    {1, 1, 1, 1, 1, 1, 1, 1});
+    const cpx::ModelData d = oneRow({1, 2, 1, 1, 1, 1, 3, 3}, {2, 2, 2, 2, 3, 2, 0, 0}, "CCCICCCC",
+                                    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1});
     const cpx::MergedModel m = cpx::mergeDuplicateColumns(d);
     ASSERT_TRUE(m.changed);
     EXPECT_EQ(m.groupOf, (std::vector<int>{0, 1, 0, 2, 3, 0, 4, 4}));
@@ -68,10 +67,16 @@ TEST(DuplicateColumns, SplitKeepsEveryMemberInItsBoundsAndTheSum) {
         std::vector<double> lb, ub;
         std::vector<double> values;  // of the merged column
     } kCases[] = {
-        {"continuous, all kinds of ends", "CCCC", {0, 1, -kInf, -2}, {2, kInf, 3, -1},
+        {"continuous, all kinds of ends",
+         "CCCC",
+         {0, 1, -kInf, -2},
+         {2, kInf, 3, -1},
          {-50, -1, 0, 2.5, 7, 1e6}},
         {"continuous, all finite", "CC", {-1, 2}, {1, 4}, {1, 2.25, 5}},
-        {"integer, fractional bounds rounded in", "III", {0.5, -2, 0}, {3.7, -1, kInf},
+        {"integer, fractional bounds rounded in",
+         "III",
+         {0.5, -2, 0},
+         {3.7, -1, kInf},
          {-1, 0, 4, 7, 100}},
         {"integer, free", "II", {-kInf, -kInf}, {kInf, kInf}, {-9, 0, 9}},
         {"binary", "BBBB", {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 2, 4}},
@@ -80,8 +85,8 @@ TEST(DuplicateColumns, SplitKeepsEveryMemberInItsBoundsAndTheSum) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         const size_t n = c.type.size();
-        const cpx::ModelData d = oneRow(std::vector<double>(n, 1), std::vector<double>(n, 1),
-                                        c.type, c.lb, c.ub);
+        const cpx::ModelData d =
+            oneRow(std::vector<double>(n, 1), std::vector<double>(n, 1), c.type, c.lb, c.ub);
         const cpx::MergedModel m = cpx::mergeDuplicateColumns(d);
         ASSERT_EQ(m.data.ncols, 1);
         for (double v : c.values) {

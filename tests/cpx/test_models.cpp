@@ -21,9 +21,9 @@ struct Case {
     const char* name;
     DenseModel model;
     int status;
-    double objective;                 // checked for 101 and 102
-    std::vector<double> x;            // empty: not checked
-    std::vector<double> slack;        // empty: not checked
+    double objective;           // checked for 101 and 102
+    std::vector<double> x;      // empty: not checked
+    std::vector<double> slack;  // empty: not checked
 };
 
 DenseModel knapsack(const char* ctype) {
@@ -159,9 +159,13 @@ std::vector<Case> cases() {
             m.ctype = ctype;
             m.rowsense = sense;
             m.rhs = {kInf};
-            v.push_back({name(sense[0] == 'G' ? "g_row_above_plus_infinity"
-                                              : "e_row_at_plus_infinity"),
-                         m, 103, 0, {}, {}});
+            v.push_back(
+                {name(sense[0] == 'G' ? "g_row_above_plus_infinity" : "e_row_at_plus_infinity"),
+                 m,
+                 103,
+                 0,
+                 {},
+                 {}});
         }
         m = base;
         m.ctype = ctype;
@@ -312,7 +316,8 @@ TEST(Copy, BadDataIsRefusedWithItsCode) {
     DenseModel m = knapsack("III");
     DenseModel::Packed p = m.pack();
     std::vector<double> lb(3, 0), ub(3, kInf), rng(3, 0);
-    auto copy = [&](const char* sense, const std::vector<int>& ind, const std::vector<double>& val) {
+    auto copy = [&](const char* sense, const std::vector<int>& ind,
+                    const std::vector<double>& val) {
         return CPXcopylp(s.env, s.lp, 3, 3, CPX_MAX, m.c.data(), m.rhs.data(), sense,
                          p.matbeg.data(), p.matcnt.data(), ind.data(), val.data(), lb.data(),
                          ub.data(), rng.data());
@@ -396,8 +401,8 @@ TEST(Handles, StaleAndForeignHandlesAreRefused) {
 TEST(Degenerate, NoColumnsAndNoRows) {
     Session s;
     double rhs[] = {-1};
-    ASSERT_EQ(CPXcopylp(s.env, s.lp, 0, 1, CPX_MIN, nullptr, rhs, "L", nullptr, nullptr,
-                        nullptr, nullptr, nullptr, nullptr, nullptr),
+    ASSERT_EQ(CPXcopylp(s.env, s.lp, 0, 1, CPX_MIN, nullptr, rhs, "L", nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr),
               0);
     ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
     EXPECT_EQ(CPXgetstat(s.env, s.lp), 103) << "0 <= -1 cannot hold";
@@ -405,8 +410,8 @@ TEST(Degenerate, NoColumnsAndNoRows) {
     double c[] = {1, -1};
     int beg[] = {0, 0}, cnt[] = {0, 0};
     double lb[] = {-3, 0}, ub[] = {5, 2};
-    ASSERT_EQ(CPXcopylp(s.env, s.lp, 2, 0, CPX_MIN, c, nullptr, nullptr, beg, cnt, nullptr,
-                        nullptr, lb, ub, nullptr),
+    ASSERT_EQ(CPXcopylp(s.env, s.lp, 2, 0, CPX_MIN, c, nullptr, nullptr, beg, cnt, nullptr, nullptr,
+                        lb, ub, nullptr),
               0);
     ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
     ASSERT_EQ(CPXgetstat(s.env, s.lp), 101);

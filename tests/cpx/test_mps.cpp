@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <CoinMpsIO.hpp>
+#include <CoinPackedMatrix.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
-
-#include <CoinMpsIO.hpp>
-#include <CoinPackedMatrix.hpp>
 
 #include "cpx/cpx_api.h"
 #include "mps/mps_model.h"
@@ -148,7 +146,7 @@ double numberAfter(const std::string& text, const std::string& key) {
 }
 
 class SolversReadTheFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         model_ = mixedModel();
         expected_ = solveWithLayer(model_);
@@ -177,8 +175,8 @@ TEST_F(SolversReadTheFile, GlpkSolvesItToTheSameOptimumInBothFormats) {
     if (std::string(GLPSOL).empty()) GTEST_SKIP() << "no glpsol program";
     for (const char* format : {"--mps", "--freemps"}) {
         std::string report = tempPath("glpk.txt");
-        std::string out = run(std::string(GLPSOL) + " " + format + " " + path_ + " -o " + report +
-                              " 2>&1");
+        std::string out =
+            run(std::string(GLPSOL) + " " + format + " " + path_ + " -o " + report + " 2>&1");
         std::string text = fileContents(report);
         EXPECT_NE(text.find("INTEGER OPTIMAL"), std::string::npos) << format << out << text;
         EXPECT_NEAR(numberAfter(text, "obj = "), -expected_, 1e-6) << format << text;
@@ -188,7 +186,6 @@ TEST_F(SolversReadTheFile, GlpkSolvesItToTheSameOptimumInBothFormats) {
             << format << text;
     }
 }
-
 
 // One column's bounds as a reader took them from the file; refused when it would not read it.
 struct ReadBounds {
@@ -223,9 +220,11 @@ ReadBounds readWithOurReader(const std::string& path) {
 double cbcOptimum(const std::string& out, int direction) {
     for (const char* key : {"Objective value:", "Optimal objective "}) {
         size_t at = out.find(key);
-        if (at != std::string::npos) return infinite(std::strtod(out.c_str() + at + std::strlen(key), nullptr));
+        if (at != std::string::npos)
+            return infinite(std::strtod(out.c_str() + at + std::strlen(key), nullptr));
     }
-    if (out.find("nbounded") != std::string::npos || out.find("Dual infeasible") != std::string::npos)
+    if (out.find("nbounded") != std::string::npos ||
+        out.find("Dual infeasible") != std::string::npos)
         return direction * kInf;
     return NAN;
 }

@@ -6,7 +6,6 @@
 
 #include <CoinMpsIO.hpp>
 #include <CoinPackedMatrix.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -59,17 +58,26 @@ std::vector<Corner> corners(const ParamInfo& p) {
     }
     std::vector<double> extra;
     switch (p.number) {
-    case CPX_PARAM_THREADS: extra = {2, 99, 100, 200, 574, 1000, 2100, 5000}; break;
-    case CPX_PARAM_CUTLO:
-    case CPX_PARAM_CUTUP:
-        extra = {1e74, 1e40, 1e31, 1e30, 1e20, 9.9e19, 18.5, 18, -18.5, -19, -9.9e19, -1e20,
-                 -1e30, -1e31, -1e40, -1e74};
-        break;
-    // CBC went wrong from these on (false infeasibility, a worse point called optimal).
-    case CPX_PARAM_EPINT: extra = {0.49, 0.1, 3e-3}; break;
-    case CPX_PARAM_EPRHS: extra = {3e-3, 1e-4}; break;
-    case CPX_PARAM_EPOPT: extra = {1e-2}; break;
-    default: break;
+        case CPX_PARAM_THREADS:
+            extra = {2, 99, 100, 200, 574, 1000, 2100, 5000};
+            break;
+        case CPX_PARAM_CUTLO:
+        case CPX_PARAM_CUTUP:
+            extra = {1e74,  1e40, 1e31,    1e30,  1e20,  9.9e19, 18.5,  18,
+                     -18.5, -19,  -9.9e19, -1e20, -1e30, -1e31,  -1e40, -1e74};
+            break;
+        // CBC went wrong from these on (false infeasibility, a worse point called optimal).
+        case CPX_PARAM_EPINT:
+            extra = {0.49, 0.1, 3e-3};
+            break;
+        case CPX_PARAM_EPRHS:
+            extra = {3e-3, 1e-4};
+            break;
+        case CPX_PARAM_EPOPT:
+            extra = {1e-2};
+            break;
+        default:
+            break;
     }
     for (double x : extra) v.push_back({"value " + std::to_string(x), x});
     return v;
@@ -78,33 +86,34 @@ std::vector<Corner> corners(const ParamInfo& p) {
 // The statuses a value may lead to on the sweep model.
 std::vector<int> allowedStatuses(int number, double inForce, int sense) {
     switch (number) {
-    case CPX_PARAM_TILIM:
-        if (inForce < 1) return {101, 107, 108};
-        break;
-    case CPX_PARAM_NODELIM:
-        if (inForce < 100) return {101, 105, 106};
-        break;
-    case CPX_PARAM_INTSOLLIM:
-        if (inForce < 100) return {101, 104};
-        break;
-    // CBC stopped on its iteration limit calls its bound final; the check refuses the claim.
-    case CPX_PARAM_ITLIM:
-        if (inForce < 1000) return {101, 105, 106, 109, 110};
-        break;
-    case CPX_PARAM_EPGAP:
-    case CPX_PARAM_EPAGAP:
-        if (inForce > 1e-3) return {101, 102};
-        break;
-    // A cutoff past the optimum leaves nothing to find; one at it may keep the optimum.
-    case CPX_PARAM_CUTUP:
-        if (sense == CPX_MIN && inForce < optimum(sense)) return {103};
-        if (sense == CPX_MIN && inForce == optimum(sense)) return {101, 103};
-        break;
-    case CPX_PARAM_CUTLO:
-        if (sense == CPX_MAX && inForce > optimum(sense)) return {103};
-        if (sense == CPX_MAX && inForce == optimum(sense)) return {101, 103};
-        break;
-    default: break;
+        case CPX_PARAM_TILIM:
+            if (inForce < 1) return {101, 107, 108};
+            break;
+        case CPX_PARAM_NODELIM:
+            if (inForce < 100) return {101, 105, 106};
+            break;
+        case CPX_PARAM_INTSOLLIM:
+            if (inForce < 100) return {101, 104};
+            break;
+        // CBC stopped on its iteration limit calls its bound final; the check refuses the claim.
+        case CPX_PARAM_ITLIM:
+            if (inForce < 1000) return {101, 105, 106, 109, 110};
+            break;
+        case CPX_PARAM_EPGAP:
+        case CPX_PARAM_EPAGAP:
+            if (inForce > 1e-3) return {101, 102};
+            break;
+        // A cutoff past the optimum leaves nothing to find; one at it may keep the optimum.
+        case CPX_PARAM_CUTUP:
+            if (sense == CPX_MIN && inForce < optimum(sense)) return {103};
+            if (sense == CPX_MIN && inForce == optimum(sense)) return {101, 103};
+            break;
+        case CPX_PARAM_CUTLO:
+            if (sense == CPX_MAX && inForce > optimum(sense)) return {103};
+            if (sense == CPX_MAX && inForce == optimum(sense)) return {101, 103};
+            break;
+        default:
+            break;
     }
     return {101};
 }
@@ -240,11 +249,11 @@ TEST(LooseTolerances, RunTighterAndKeepTheOptimum) {
         SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.value));
         Session s;
         ASSERT_EQ(CPXsetdblparam(s.env, c.number, c.value), 0);
-        ASSERT_EQ(CPXcopylp(s.env, s.lp, n, m, CPX_MIN, io.getObjCoefficients(),
-                            io.getRightHandSide(), sense.c_str(), beg.data(), cnt.data(),
-                            a.getIndices(), a.getElements(), io.getColLower(), io.getColUpper(),
-                            nullptr),
-                  0);
+        ASSERT_EQ(
+            CPXcopylp(s.env, s.lp, n, m, CPX_MIN, io.getObjCoefficients(), io.getRightHandSide(),
+                      sense.c_str(), beg.data(), cnt.data(), a.getIndices(), a.getElements(),
+                      io.getColLower(), io.getColUpper(), nullptr),
+            0);
         ASSERT_EQ(CPXcopyctype(s.env, s.lp, ctype.c_str()), 0);
         ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
         EXPECT_EQ(CPXgetstat(s.env, s.lp), 101);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +19,7 @@ using cpxtest::Session;
 
 // Everything written to file descriptor 1 while alive.
 class StdoutCapture {
-public:
+  public:
     StdoutCapture() {
         std::fflush(stdout);
         file_ = std::tmpfile();
@@ -39,7 +38,7 @@ public:
         return text;
     }
 
-private:
+  private:
     FILE* file_;
     int saved_;
 };
@@ -129,8 +128,7 @@ TEST(Screen, IntegerLimitsReachCbcAsTheirValues) {
     EXPECT_EQ(all.find("illegal"), std::string::npos) << all;
     EXPECT_NE(all.find("maxNodes was changed from 2147483647 to 1000000"), std::string::npos)
         << all;
-    EXPECT_NE(all.find("maxIterations was changed from 2147483647 to 20000000"),
-              std::string::npos)
+    EXPECT_NE(all.find("maxIterations was changed from 2147483647 to 20000000"), std::string::npos)
         << all;
 }
 

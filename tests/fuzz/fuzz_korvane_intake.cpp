@@ -38,19 +38,28 @@ struct SolverStage {
 SolverStage stage;
 
 double Pick(FuzzedDataProvider& in, size_t n) {
-    static const double kFixed[] = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 2.9, 1.2, -3.0, 1e300,
+    static const double kFixed[] = {0.0,     -0.0,      1.0,          -1.0,         2.0,
+                                    0.5,     2.9,       1.2,          -3.0,         1e300,
                                     -1e-300, 1.0000001, 4294967297.0, -2147483649.0};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-        case 0: return nan;
-        case 1: return inf;
-        case 2: return -inf;
-        case 3: return static_cast<double>(n);
-        case 4: return static_cast<double>(n + 1);
-        case 5: return in.ConsumeFloatingPoint<double>();
-        case 6: return static_cast<double>(in.ConsumeIntegralInRange<int>(-3, 8));
-        default: return kFixed[in.ConsumeIntegralInRange<size_t>(0, std::size(kFixed) - 1)];
+        case 0:
+            return nan;
+        case 1:
+            return inf;
+        case 2:
+            return -inf;
+        case 3:
+            return static_cast<double>(n);
+        case 4:
+            return static_cast<double>(n + 1);
+        case 5:
+            return in.ConsumeFloatingPoint<double>();
+        case 6:
+            return static_cast<double>(in.ConsumeIntegralInRange<int>(-3, 8));
+        default:
+            return kFixed[in.ConsumeIntegralInRange<size_t>(0, std::size(kFixed) - 1)];
     }
 }
 
@@ -61,7 +70,7 @@ std::vector<double> Values(FuzzedDataProvider& in, size_t count, size_t n) {
 }
 
 mxClassID NumericClass(FuzzedDataProvider& in) {
-    static const mxClassID kClasses[] = {mxSINGLE_CLASS, mxINT8_CLASS,  mxUINT8_CLASS,
+    static const mxClassID kClasses[] = {mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,
                                          mxINT16_CLASS,  mxUINT16_CLASS, mxINT32_CLASS,
                                          mxUINT32_CLASS, mxINT64_CLASS,  mxUINT64_CLASS};
     if (in.ConsumeIntegralInRange<int>(0, 4) != 0) return mxDOUBLE_CLASS;
@@ -146,10 +155,12 @@ Array Options(FuzzedDataProvider& in, size_t n, int depth) {
 // Any kind of host value, of any shape.
 Array Anything(FuzzedDataProvider& in, size_t n, int depth) {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-        case 0: return testhost::empty();
+        case 0:
+            return testhost::empty();
         case 1: {
             const std::vector<mwSize> dims = AnyDims(in);
-            return Letters(in, static_cast<size_t>(dims[0]), static_cast<size_t>(dims[1]), "ELGRCBI");
+            return Letters(in, static_cast<size_t>(dims[0]), static_cast<size_t>(dims[1]),
+                           "ELGRCBI");
         }
         case 2: {
             const std::vector<mwSize> dims = AnyDims(in);
@@ -173,7 +184,8 @@ Array Anything(FuzzedDataProvider& in, size_t n, int depth) {
                 return testhost::cell(std::move(items));
             }
             return testhost::scalar(1);
-        default: return Numeric(in, AnyDims(in), n);
+        default:
+            return Numeric(in, AnyDims(in), n);
     }
 }
 
@@ -184,13 +196,20 @@ Array Argument(FuzzedDataProvider& in, int i, size_t n, size_t m, size_t k) {
         case 1:
             if (in.ConsumeIntegralInRange<int>(0, 7) == 0) return Numeric(in, {1, 1}, n);
             return testhost::scalar(in.ConsumeBool() ? 1.0 : -1.0);
-        case 2: case 6: case 7: return Numeric(in, {static_cast<mwSize>(n), 1}, n);
+        case 2:
+        case 6:
+        case 7:
+            return Numeric(in, {static_cast<mwSize>(n), 1}, n);
         case 3:
             if (in.ConsumeBool()) return Sparse(in, m, n, n);
             return Numeric(in, {static_cast<mwSize>(m), static_cast<mwSize>(n)}, n);
-        case 4: case 8: return Numeric(in, {static_cast<mwSize>(m), 1}, n);
-        case 5: return Letters(in, m, 1, "ELGR");
-        case 9: return Letters(in, n, 1, "CBI");
+        case 4:
+        case 8:
+            return Numeric(in, {static_cast<mwSize>(m), 1}, n);
+        case 5:
+            return Letters(in, m, 1, "ELGR");
+        case 9:
+            return Letters(in, n, 1, "CBI");
         case 10: {
             std::vector<double> columns(k);
             for (double& c : columns)
@@ -199,10 +218,15 @@ Array Argument(FuzzedDataProvider& in, int i, size_t n, size_t m, size_t k) {
                         : static_cast<double>(in.ConsumeIntegralInRange<size_t>(1, n));
             return testhost::column(columns);
         }
-        case 11: return Numeric(in, {static_cast<mwSize>(k), 1}, n);
-        case 12: case 13: return Numeric(in, {1, 1}, n);
-        case 14: return Options(in, n, 0);
-        default: return Anything(in, n, 0);
+        case 11:
+            return Numeric(in, {static_cast<mwSize>(k), 1}, n);
+        case 12:
+        case 13:
+            return Numeric(in, {1, 1}, n);
+        case 14:
+            return Options(in, n, 0);
+        default:
+            return Anything(in, n, 0);
     }
 }
 

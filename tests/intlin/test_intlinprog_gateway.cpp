@@ -31,10 +31,10 @@ TEST(IntlinprogGateway, FaultsEndTheCallWithNothingHeld) {
                      "intlinprog takes a problem structure, or 4 to 10 arguments: f, intcon, A, "
                      "b, Aeq, beq, lb, ub, x0, options."});
     // A single-class A is copied into a host block, which is alive when its Inf is found.
-    cases.push_back({"Inf in a single A",
-                     args(row({1, 1}), empty(), numeric(mxSINGLE_CLASS, {1, 2}, {1, kInf}),
-                          scalar(1)),
-                     "intlinprog:A", "A(1,2) is Inf."});
+    cases.push_back(
+        {"Inf in a single A",
+         args(row({1, 1}), empty(), numeric(mxSINGLE_CLASS, {1, 2}, {1, kInf}), scalar(1)),
+         "intlinprog:A", "A(1,2) is Inf."});
     cases.push_back({"NaN in a sparse A",
                      args(row({1, 1}), empty(), sparseFromDense(1, 2, {1, kNaN}), scalar(1)),
                      "intlinprog:A", "A(1,2) is NaN."});
@@ -60,11 +60,11 @@ TEST(IntlinprogGateway, FaultsEndTheCallWithNothingHeld) {
 // max 5a + 4b + 3c over three rows, all integer: 13 at (2, 0, 1); f given as int32 and A as
 // single, so that both are copies.
 TEST(IntlinprogGateway, SolveGivesFourOutputsAndKeepsNothing) {
-    CallResult r = call(
-        mexFunction, 4,
-        args(numeric(mxINT32_CLASS, {3, 1}, {-5, -4, -3}), row({1, 2, 3}),
-             numeric(mxSINGLE_CLASS, {3, 3}, {2, 4, 3, 3, 1, 4, 1, 2, 2}), column({5, 11, 8}),
-             empty(), empty(), column({0, 0, 0}), empty(), empty(), quiet()));
+    CallResult r =
+        call(mexFunction, 4,
+             args(numeric(mxINT32_CLASS, {3, 1}, {-5, -4, -3}), row({1, 2, 3}),
+                  numeric(mxSINGLE_CLASS, {3, 3}, {2, 4, 3, 3, 1, 4, 1, 2, 2}), column({5, 11, 8}),
+                  empty(), empty(), column({0, 0, 0}), empty(), empty(), quiet()));
     ASSERT_FALSE(r.ended_by_error) << r.error;
     ASSERT_EQ(r.outputs.size(), 4u);
     EXPECT_EQ(values(r.outputs[0].get()), (std::vector<double>{2, 0, 1}));

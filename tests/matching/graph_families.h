@@ -37,8 +37,9 @@ inline void Renumber(int32_t n, int32_t first, EdgeList* edges, std::mt19937_64&
 }
 
 // rand2, rand5, grid, geo-like (a band of short random chords), triangles, cliquepaths (also
-// shuffled) and hubpaths of about n vertices. hubpaths: a clique of 2 floor(sqrt(2n)) vertices, one of which
-// (the hub) is joined to every vertex but the last of n/8 paths of 8 randomly numbered ones.
+// shuffled) and hubpaths of about n vertices. hubpaths: a clique of 2 floor(sqrt(2n)) vertices, one
+// of which (the hub) is joined to every vertex but the last of n/8 paths of 8 randomly numbered
+// ones.
 inline std::vector<Family> Families(int32_t n, uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::vector<Family> out;

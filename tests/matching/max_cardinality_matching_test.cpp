@@ -193,8 +193,7 @@ RandomGraph OddCycles(Rng& rng) {
     for (int32_t c = 0; c < cycles; ++c) {
         const int32_t len = 2 * Uniform(rng, 1, 5) + 1;
         const int32_t first = n + 1;
-        for (int32_t k = 0; k < len; ++k)
-            edges.push_back({first + k, first + (k + 1) % len});
+        for (int32_t k = 0; k < len; ++k) edges.push_back({first + k, first + (k + 1) % len});
         if (n > 0) edges.push_back({Uniform(rng, 1, n), Uniform(rng, first, first + len - 1)});
         n += len;
     }

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "milp/constraint_matrix.h"
 
@@ -17,7 +17,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 // Records every block, gives none for an empty request (as a host may), and checks that
 // each release matches a live block.
 class RecordingAllocator : public Allocator {
-public:
+  public:
     void* allocate(size_t count, size_t size) override {
         if (count == 0 || size == 0) return nullptr;
         void* p = std::calloc(count, size);
@@ -74,10 +74,17 @@ TEST(PackDense, Cases) {
     };
     const std::vector<Case> cases = {
         {"3x2 example", 3, 2, {1, 0, 3, 0, 2, 0}, {{0, 2}, {2, 1}, {0, 2, 1}, {1, 3, 2}}},
-        {"empty middle column", 2, 3, {1, 2, 0, 0, 3, 0}, {{0, 2, 2}, {2, 0, 1}, {0, 1, 0}, {1, 2, 3}}},
+        {"empty middle column",
+         2,
+         3,
+         {1, 2, 0, 0, 3, 0},
+         {{0, 2, 2}, {2, 0, 1}, {0, 1, 0}, {1, 2, 3}}},
         {"empty last column", 2, 2, {0, 5, 0, 0}, {{0, 1}, {1, 0}, {1}, {5}}},
         {"all zero", 2, 2, {0, -0.0, 0, 0}, {{0, 0}, {0, 0}, {}, {}}},
-        {"NaN and -0 left out, inf kept", 4, 1, {kNaN, -0.0, kInf, -kInf},
+        {"NaN and -0 left out, inf kept",
+         4,
+         1,
+         {kNaN, -0.0, kInf, -kInf},
          {{0}, {2}, {2, 3}, {kInf, -kInf}}},
     };
     for (const Case& c : cases) {
@@ -122,9 +129,9 @@ TEST(PackSparse, StoredEntriesHandedOnWhateverTheirValue) {
     RecordingAllocator alloc;
     MilpProblem p;
     PackedBuffers own;
-    ASSERT_EQ(packConstraintMatrix(MatrixView{3, 3, pr.data(), jc.data(), ir.data()}, p, own,
-                                   alloc),
-              PackStatus::Ok);
+    ASSERT_EQ(
+        packConstraintMatrix(MatrixView{3, 3, pr.data(), jc.data(), ir.data()}, p, own, alloc),
+        PackStatus::Ok);
     Packed got = contents(p, 3, 4);
     EXPECT_EQ(got.matbeg, (std::vector<int32_t>{0, 2, 2, 4}));
     EXPECT_EQ(got.matcnt, (std::vector<int32_t>{2, 0, 2}));
@@ -153,9 +160,9 @@ TEST(PackSparse, AgreesWithDense) {
     RecordingAllocator alloc;
     MilpProblem p;
     PackedBuffers own;
-    ASSERT_EQ(packConstraintMatrix(MatrixView{m, n, pr.data(), jc.data(), ir.data()}, p, own,
-                                   alloc),
-              PackStatus::Ok);
+    ASSERT_EQ(
+        packConstraintMatrix(MatrixView{m, n, pr.data(), jc.data(), ir.data()}, p, own, alloc),
+        PackStatus::Ok);
     Packed sparse = contents(p, n, n);
     releaseConstraintMatrix(p, own, alloc);
     Packed fromDense = packDense(m, n, dense);
@@ -176,7 +183,10 @@ TEST(PackSparse, MalformedStorageRefusedWithoutLeaks) {
         {"nonzero first start", {1, 1, 2}, {0, 1}, PackStatus::BadSparse},
         {"row index past the end", {0, 1, 2}, {0, 2}, PackStatus::BadSparse},
         {"negative row index", {0, 1, 2}, {-1, 0}, PackStatus::BadSparse},
-        {"more entries than 32 bits reach", {0, 0, int64_t{1} << 31}, {}, PackStatus::TooManyEntries},
+        {"more entries than 32 bits reach",
+         {0, 0, int64_t{1} << 31},
+         {},
+         PackStatus::TooManyEntries},
     };
     const std::vector<double> pr = {1, 2};
     for (const Case& c : cases) {

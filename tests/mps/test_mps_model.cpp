@@ -350,9 +350,8 @@ TEST(MpsFiles, GzipFilesAreReadWholeOrRefused) {
     };
     const Case cases[] = {
         {"one member", whole, nullptr},
-        {"two members, as gzip writes appended parts", gzip(model.substr(0, half)) +
-                                                           gzip(model.substr(half)),
-         nullptr},
+        {"two members, as gzip writes appended parts",
+         gzip(model.substr(0, half)) + gzip(model.substr(half)), nullptr},
         {"zero padding after the data", whole + std::string(512, '\0'), nullptr},
         {"garbage after the data", whole + "garbage\n",
          "has data after its compressed part, which would be ignored"},

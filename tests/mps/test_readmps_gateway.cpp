@@ -45,8 +45,8 @@ TEST(ReadmpsGateway, ArgumentFaultsEndTheCallWithTheirReason) {
     };
     const char* const fileName = "readmps:fileName";
     std::vector<Case> cases;
-    cases.push_back({"no input", 1, {}, "one input expected: the model file's name",
-                     "readmps:nargin"});
+    cases.push_back(
+        {"no input", 1, {}, "one input expected: the model file's name", "readmps:nargin"});
     cases.push_back({"two inputs", 1, testhost::args(testhost::charRow(file), testhost::scalar(1)),
                      "one input expected: the model file's name", "readmps:nargin"});
     cases.push_back({"three outputs", 3, testhost::args(testhost::charRow(file)),

@@ -1,8 +1,7 @@
 // The worker process: one process for request after request, a new one after a crash or a
 // stop, and none of the host's files held open.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

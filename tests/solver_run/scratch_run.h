@@ -14,7 +14,7 @@
 namespace solvertest {
 
 class ScratchRun : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         cpxClearFaults();
         EXPECT_EQ(CPXopenenvcount(), 0);

@@ -1,6 +1,5 @@
 // The solver run through korvane's entry point on the in-process host.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <climits>
@@ -10,8 +9,8 @@
 
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
-#include "tests/solver_run/scratch_run.h"
 #include "host/host_api.h"
+#include "tests/solver_run/scratch_run.h"
 #include "tests/testhost/test_host.h"
 #include "tests/testhost/test_interrupt.h"
 
@@ -97,8 +96,8 @@ const GatewayRow kRows[] = {
      "Problem is saved in the file OUT.MPS\nFailed to optimize MILP.\n",
      true, false, false, false},
     {"CPXgetstat", 108, "", false, true, false, false},
-    {"CPXgetmipobjval", 1217, "No MILP objective value available.  Exiting...\n", true, true,
-     false, false},
+    {"CPXgetmipobjval", 1217, "No MILP objective value available.  Exiting...\n", true, true, false,
+     false},
     {"CPXgetmipx", 1217, "Failed to get optimal integer x.\n", true, true, true, false},
     {"CPXgetmipslack", 1217, "Failed to get optimal slack values.\n", true, true, true, true},
     {"CPXfreeprob", 1009, "CPXfreeprob failed, error code 1009.\n", false, true, true, true},

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +10,9 @@
 
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
-#include "tests/solver_run/scratch_run.h"
 #include "milp/solve_milp.h"
 #include "tests/solver_run/milp_fixture.h"
+#include "tests/solver_run/scratch_run.h"
 
 namespace {
 
@@ -50,8 +49,7 @@ const FailureRow kFailures[] = {
     {"CPXsetintparam", 1013, 0, false,
      "Failed to set int parameter(s)\nCPLEX Error  1013: Bad parameter number.\n", 1, None},
     {"CPXsetdblparam", 1014, 0, false,
-     "Failed to set double parameter(s)\nCPLEX Error  1014: Parameter value too small.\n", 1,
-     None},
+     "Failed to set double parameter(s)\nCPLEX Error  1014: Parameter value too small.\n", 1, None},
     {"CPXmipopt", 1001, 0, false,
      "Error code in MILP: 1001 \nStatus of the solution: 0 \nStatus of the last subproblem: 0 \n"
      "Problem is saved in the file OUT.MPS\nFailed to optimize MILP.\n",
@@ -199,8 +197,7 @@ TEST_F(SolveMilp, OtherStatusIsSuccessWithOnlyTheStatus) {
     korvane::StringSink sink;
     EXPECT_EQ(korvane::solveMilp(p, sink), 0);
     EXPECT_EQ(o.status[0], 103);
-    EXPECT_FALSE(o.written(o.x) || o.written(o.objval) || o.written(o.slack) ||
-                 o.written(o.iter));
+    EXPECT_FALSE(o.written(o.x) || o.written(o.objval) || o.written(o.slack) || o.written(o.iter));
     const std::string tail = "\nSolution status = 103\n";
     ASSERT_GE(sink.text().size(), tail.size());
     EXPECT_EQ(sink.text().substr(sink.text().size() - tail.size()), tail);

@@ -34,8 +34,8 @@ struct mxArray_tag {
     mxClassID cls = mxDOUBLE_CLASS;
     bool complex = false;
     bool sparse = false;
-    bool byPlugin = false;             // created by plug-in code during a call
-    mxArray* parent = nullptr;         // the cell or struct holding it
+    bool byPlugin = false;      // created by plug-in code during a call
+    mxArray* parent = nullptr;  // the cell or struct holding it
     std::vector<mwSize> dims;
     // Raw element storage; exactly sized (never resized, so pointers stay valid) and never
     // null, even when empty, as the real host gives.
@@ -54,12 +54,12 @@ namespace {
 // std::runtime_error whose what() is the message, so a plug-in that catches std::exception
 // swallows it here exactly as it would under Octave; call() then records the swallowed error.
 class CallEnded : public std::runtime_error {
-public:
+  public:
     CallEnded(const std::string& text, std::string id)
         : std::runtime_error(text), id_(std::move(id)) {}
     const std::string& id() const { return id_; }
 
-private:
+  private:
     std::string id_;
 };
 
@@ -181,9 +181,7 @@ mxArray* newSparse(mwSize m, mwSize n, size_t nzmax, bool complex) {
     return a;
 }
 
-bool isLive(const mxArray* a) {
-    return host().liveArrays.count(const_cast<mxArray*>(a)) != 0;
-}
+bool isLive(const mxArray* a) { return host().liveArrays.count(const_cast<mxArray*>(a)) != 0; }
 
 // Puts value into slot, an element of holder (a cell or struct), as mxSetCell and mxSetField
 // do. A holder the call did not create (an input) is not the call's to change, and a value
@@ -321,9 +319,7 @@ void quarantineBlock(void* p, size_t bytes) {
     }
 }
 
-Array adopt(mxArray* a) {
-    return Array(a);
-}
+Array adopt(mxArray* a) { return Array(a); }
 
 }  // namespace
 
@@ -370,19 +366,44 @@ void storeAs(unsigned char* dst, size_t i, double v) {
 
 void storeValue(mxClassID cls, unsigned char* dst, size_t i, double v) {
     switch (cls) {
-        case mxDOUBLE_CLASS: storeAs<double>(dst, i, v); break;
-        case mxSINGLE_CLASS: storeAs<float>(dst, i, v); break;
-        case mxINT8_CLASS: storeAs<int8_t>(dst, i, v); break;
-        case mxUINT8_CLASS: storeAs<uint8_t>(dst, i, v); break;
-        case mxINT16_CLASS: storeAs<int16_t>(dst, i, v); break;
-        case mxUINT16_CLASS: storeAs<uint16_t>(dst, i, v); break;
-        case mxINT32_CLASS: storeAs<int32_t>(dst, i, v); break;
-        case mxUINT32_CLASS: storeAs<uint32_t>(dst, i, v); break;
-        case mxINT64_CLASS: storeAs<int64_t>(dst, i, v); break;
-        case mxUINT64_CLASS: storeAs<uint64_t>(dst, i, v); break;
-        case mxLOGICAL_CLASS: dst[i] = v != 0; break;
-        case mxCHAR_CLASS: dst[i] = static_cast<unsigned char>(static_cast<int>(v)); break;
-        default: break;
+        case mxDOUBLE_CLASS:
+            storeAs<double>(dst, i, v);
+            break;
+        case mxSINGLE_CLASS:
+            storeAs<float>(dst, i, v);
+            break;
+        case mxINT8_CLASS:
+            storeAs<int8_t>(dst, i, v);
+            break;
+        case mxUINT8_CLASS:
+            storeAs<uint8_t>(dst, i, v);
+            break;
+        case mxINT16_CLASS:
+            storeAs<int16_t>(dst, i, v);
+            break;
+        case mxUINT16_CLASS:
+            storeAs<uint16_t>(dst, i, v);
+            break;
+        case mxINT32_CLASS:
+            storeAs<int32_t>(dst, i, v);
+            break;
+        case mxUINT32_CLASS:
+            storeAs<uint32_t>(dst, i, v);
+            break;
+        case mxINT64_CLASS:
+            storeAs<int64_t>(dst, i, v);
+            break;
+        case mxUINT64_CLASS:
+            storeAs<uint64_t>(dst, i, v);
+            break;
+        case mxLOGICAL_CLASS:
+            dst[i] = v != 0;
+            break;
+        case mxCHAR_CLASS:
+            dst[i] = static_cast<unsigned char>(static_cast<int>(v));
+            break;
+        default:
+            break;
     }
 }
 
@@ -395,19 +416,32 @@ double loadAs(const unsigned char* src, size_t i) {
 
 double loadValue(mxClassID cls, const unsigned char* src, size_t i) {
     switch (cls) {
-        case mxDOUBLE_CLASS: return loadAs<double>(src, i);
-        case mxSINGLE_CLASS: return loadAs<float>(src, i);
-        case mxINT8_CLASS: return loadAs<int8_t>(src, i);
-        case mxUINT8_CLASS: return loadAs<uint8_t>(src, i);
-        case mxINT16_CLASS: return loadAs<int16_t>(src, i);
-        case mxUINT16_CLASS: return loadAs<uint16_t>(src, i);
-        case mxINT32_CLASS: return loadAs<int32_t>(src, i);
-        case mxUINT32_CLASS: return loadAs<uint32_t>(src, i);
-        case mxINT64_CLASS: return loadAs<int64_t>(src, i);
-        case mxUINT64_CLASS: return loadAs<uint64_t>(src, i);
-        case mxLOGICAL_CLASS: return src[i];
-        case mxCHAR_CLASS: return static_cast<unsigned char>(src[i]);
-        default: return 0;
+        case mxDOUBLE_CLASS:
+            return loadAs<double>(src, i);
+        case mxSINGLE_CLASS:
+            return loadAs<float>(src, i);
+        case mxINT8_CLASS:
+            return loadAs<int8_t>(src, i);
+        case mxUINT8_CLASS:
+            return loadAs<uint8_t>(src, i);
+        case mxINT16_CLASS:
+            return loadAs<int16_t>(src, i);
+        case mxUINT16_CLASS:
+            return loadAs<uint16_t>(src, i);
+        case mxINT32_CLASS:
+            return loadAs<int32_t>(src, i);
+        case mxUINT32_CLASS:
+            return loadAs<uint32_t>(src, i);
+        case mxINT64_CLASS:
+            return loadAs<int64_t>(src, i);
+        case mxUINT64_CLASS:
+            return loadAs<uint64_t>(src, i);
+        case mxLOGICAL_CLASS:
+            return src[i];
+        case mxCHAR_CLASS:
+            return static_cast<unsigned char>(src[i]);
+        default:
+            return 0;
     }
 }
 
@@ -437,9 +471,7 @@ Array numeric(mxClassID cls, const std::vector<mwSize>& dims, const std::vector<
     });
 }
 
-Array scalar(double v) {
-    return numeric(mxDOUBLE_CLASS, {1, 1}, {v});
-}
+Array scalar(double v) { return numeric(mxDOUBLE_CLASS, {1, 1}, {v}); }
 Array column(const std::vector<double>& values) {
     return numeric(mxDOUBLE_CLASS, {static_cast<mwSize>(values.size()), 1}, values);
 }
@@ -449,9 +481,7 @@ Array row(const std::vector<double>& values) {
 Array matrix(size_t m, size_t n, const std::vector<double>& colMajor) {
     return numeric(mxDOUBLE_CLASS, {static_cast<mwSize>(m), static_cast<mwSize>(n)}, colMajor);
 }
-Array empty() {
-    return numeric(mxDOUBLE_CLASS, {0, 0}, {});
-}
+Array empty() { return numeric(mxDOUBLE_CLASS, {0, 0}, {}); }
 Array complexColumn(const std::vector<double>& real, const std::vector<double>& imag) {
     return numeric(mxDOUBLE_CLASS, {static_cast<mwSize>(real.size()), 1}, real, &imag);
 }
@@ -465,18 +495,14 @@ Array charMatrix(size_t m, size_t n, const std::string& colMajor) {
     if (colMajor.size() != m * n)
         throw std::invalid_argument("testhost: text length does not match the dimensions");
     return build([&] {
-        mxArray* a = newArray(mxCHAR_CLASS, {static_cast<mwSize>(m), static_cast<mwSize>(n)},
-                              false);
+        mxArray* a =
+            newArray(mxCHAR_CLASS, {static_cast<mwSize>(m), static_cast<mwSize>(n)}, false);
         if (!colMajor.empty()) std::memcpy(a->re.get(), colMajor.data(), colMajor.size());
         return a;
     });
 }
-Array charColumn(const std::string& text) {
-    return charMatrix(text.size(), 1, text);
-}
-Array charRow(const std::string& text) {
-    return charMatrix(1, text.size(), text);
-}
+Array charColumn(const std::string& text) { return charMatrix(text.size(), 1, text); }
+Array charRow(const std::string& text) { return charMatrix(1, text.size(), text); }
 
 Array sparse(size_t m, size_t n, const std::vector<mwIndex>& jc, const std::vector<mwIndex>& ir,
              const std::vector<double>& pr, const std::vector<double>* pi) {
@@ -489,8 +515,8 @@ Array sparse(size_t m, size_t n, const std::vector<mwIndex>& jc, const std::vect
         if (r < 0 || static_cast<size_t>(r) >= m)
             throw std::invalid_argument("testhost: row index out of range");
     return build([&] {
-        mxArray* a = newSparse(static_cast<mwSize>(m), static_cast<mwSize>(n), ir.size(),
-                               pi != nullptr);
+        mxArray* a =
+            newSparse(static_cast<mwSize>(m), static_cast<mwSize>(n), ir.size(), pi != nullptr);
         std::copy(jc.begin(), jc.end(), a->jc.get());
         std::copy(ir.begin(), ir.end(), a->ir.get());
         if (!pr.empty()) std::memcpy(a->re.get(), pr.data(), pr.size() * sizeof(double));
@@ -696,53 +722,25 @@ using testhost::record;
 
 extern "C" {
 
-size_t mxGetM(const mxArray* a) {
-    return static_cast<size_t>(a->dims[0]);
-}
+size_t mxGetM(const mxArray* a) { return static_cast<size_t>(a->dims[0]); }
 size_t mxGetN(const mxArray* a) {
     size_t n = 1;
     for (size_t i = 1; i < a->dims.size(); ++i) n *= static_cast<size_t>(a->dims[i]);
     return n;
 }
-mwSize mxGetNumberOfDimensions(const mxArray* a) {
-    return static_cast<mwSize>(a->dims.size());
-}
-const mwSize* mxGetDimensions(const mxArray* a) {
-    return a->dims.data();
-}
-size_t mxGetNumberOfElements(const mxArray* a) {
-    return testhost::product(a->dims);
-}
-mxClassID mxGetClassID(const mxArray* a) {
-    return a->cls;
-}
-bool mxIsNumeric(const mxArray* a) {
-    return testhost::isNumericClass(a->cls);
-}
-bool mxIsComplex(const mxArray* a) {
-    return a->complex;
-}
-bool mxIsChar(const mxArray* a) {
-    return a->cls == mxCHAR_CLASS;
-}
-bool mxIsStruct(const mxArray* a) {
-    return a->cls == mxSTRUCT_CLASS;
-}
-bool mxIsEmpty(const mxArray* a) {
-    return mxGetNumberOfElements(a) == 0;
-}
-bool mxIsSparse(const mxArray* a) {
-    return a->sparse;
-}
-bool mxIsDouble(const mxArray* a) {
-    return a->cls == mxDOUBLE_CLASS;
-}
-bool mxIsCell(const mxArray* a) {
-    return a->cls == mxCELL_CLASS;
-}
-bool mxIsLogical(const mxArray* a) {
-    return a->cls == mxLOGICAL_CLASS;
-}
+mwSize mxGetNumberOfDimensions(const mxArray* a) { return static_cast<mwSize>(a->dims.size()); }
+const mwSize* mxGetDimensions(const mxArray* a) { return a->dims.data(); }
+size_t mxGetNumberOfElements(const mxArray* a) { return testhost::product(a->dims); }
+mxClassID mxGetClassID(const mxArray* a) { return a->cls; }
+bool mxIsNumeric(const mxArray* a) { return testhost::isNumericClass(a->cls); }
+bool mxIsComplex(const mxArray* a) { return a->complex; }
+bool mxIsChar(const mxArray* a) { return a->cls == mxCHAR_CLASS; }
+bool mxIsStruct(const mxArray* a) { return a->cls == mxSTRUCT_CLASS; }
+bool mxIsEmpty(const mxArray* a) { return mxGetNumberOfElements(a) == 0; }
+bool mxIsSparse(const mxArray* a) { return a->sparse; }
+bool mxIsDouble(const mxArray* a) { return a->cls == mxDOUBLE_CLASS; }
+bool mxIsCell(const mxArray* a) { return a->cls == mxCELL_CLASS; }
+bool mxIsLogical(const mxArray* a) { return a->cls == mxLOGICAL_CLASS; }
 
 // Only double arrays give doubles: code that would read another class as doubles gets null.
 double* mxGetPr(const mxArray* a) {
@@ -752,15 +750,9 @@ double* mxGetPi(const mxArray* a) {
     return a->cls == mxDOUBLE_CLASS && a->complex ? reinterpret_cast<double*>(a->im.get())
                                                   : nullptr;
 }
-void* mxGetData(const mxArray* a) {
-    return a->re.get();
-}
-mwIndex* mxGetIr(const mxArray* a) {
-    return a->sparse ? a->ir.get() : nullptr;
-}
-mwIndex* mxGetJc(const mxArray* a) {
-    return a->sparse ? a->jc.get() : nullptr;
-}
+void* mxGetData(const mxArray* a) { return a->re.get(); }
+mwIndex* mxGetIr(const mxArray* a) { return a->sparse ? a->ir.get() : nullptr; }
+mwIndex* mxGetJc(const mxArray* a) { return a->sparse ? a->jc.get() : nullptr; }
 
 double mxGetScalar(const mxArray* a) {
     if (!a->re) return 0;
@@ -787,12 +779,8 @@ mxArray* mxGetField(const mxArray* a, mwIndex index, const char* name) {
     return nullptr;
 }
 
-double mxGetInf(void) {
-    return std::numeric_limits<double>::infinity();
-}
-double mxGetNaN(void) {
-    return std::numeric_limits<double>::quiet_NaN();
-}
+double mxGetInf(void) { return std::numeric_limits<double>::infinity(); }
+double mxGetNaN(void) { return std::numeric_limits<double>::quiet_NaN(); }
 
 void* mxCalloc(size_t n, size_t size) {
     // An empty request gets no buffer; callers must cope with that.
@@ -865,8 +853,8 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
 }
 
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
-    const bool cellOk = cell && testhost::isLive(cell) && cell->cls == mxCELL_CLASS &&
-                        index >= 0 && static_cast<size_t>(index) < cell->cells.size();
+    const bool cellOk = cell && testhost::isLive(cell) && cell->cls == mxCELL_CLASS && index >= 0 &&
+                        static_cast<size_t>(index) < cell->cells.size();
     testhost::placeIn(cell, cellOk ? &cell->cells[static_cast<size_t>(index)] : nullptr, value);
 }
 
@@ -897,9 +885,10 @@ const char* mxGetFieldNameByNumber(const mxArray* a, int n) {
 
 // The test host has the built-in classes only, no class of objects.
 bool mxIsClass(const mxArray* a, const char* name) {
-    static const char* const names[] = {
-        "unknown", "cell",   "struct", "logical", "char",  "void",   "double", "single", "int8",
-        "uint8",   "int16",  "uint16", "int32",   "uint32", "int64", "uint64", "function_handle"};
+    static const char* const names[] = {"unknown", "cell",           "struct", "logical", "char",
+                                        "void",    "double",         "single", "int8",    "uint8",
+                                        "int16",   "uint16",         "int32",  "uint32",  "int64",
+                                        "uint64",  "function_handle"};
     const size_t cls = static_cast<size_t>(a->cls);
     return name && cls < sizeof names / sizeof names[0] && std::strcmp(names[cls], name) == 0;
 }
@@ -974,9 +963,7 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
     record().events.push_back({testhost::EventKind::Warning, std::move(text), id ? id : ""});
 }
 
-void mexErrMsgTxt(const char* text) {
-    testhost::endCall(text ? text : "", "");
-}
+void mexErrMsgTxt(const char* text) { testhost::endCall(text ? text : "", ""); }
 
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     va_list args;

@@ -91,14 +91,14 @@ struct CallResult {
     std::vector<Array> outputs;
 
     // Host memory accounting of this call.
-    size_t callocs = 0;          // successful mxCalloc calls
-    size_t frees = 0;            // mxFree calls on blocks of this call
-    size_t held_at_end = 0;      // blocks neither freed by the plug-in (reclaimed by the host)
-    size_t double_frees = 0;     // mxFree on a block already freed
-    size_t foreign_frees = 0;    // mxFree on a pointer the host never gave out
-    size_t arrays_created = 0;   // arrays the plug-in created
-    size_t arrays_destroyed = 0; // of those, destroyed by the plug-in
-    size_t arrays_leaked = 0;    // created, neither destroyed nor placed in the output list
+    size_t callocs = 0;           // successful mxCalloc calls
+    size_t frees = 0;             // mxFree calls on blocks of this call
+    size_t held_at_end = 0;       // blocks neither freed by the plug-in (reclaimed by the host)
+    size_t double_frees = 0;      // mxFree on a block already freed
+    size_t foreign_frees = 0;     // mxFree on a pointer the host never gave out
+    size_t arrays_created = 0;    // arrays the plug-in created
+    size_t arrays_destroyed = 0;  // of those, destroyed by the plug-in
+    size_t arrays_leaked = 0;     // created, neither destroyed nor placed in the output list
     // Misuse of arrays: destroying an input, a cell's element or a dead handle; mxSetCell
     // with a bad index or a value it cannot own; a dead handle in the output list.
     size_t array_faults = 0;
@@ -108,15 +108,14 @@ struct CallResult {
     size_t errors_raised = 0;
     size_t swallowed_errors = 0;
 
-    std::string console() const;                // all Print text concatenated
+    std::string console() const;                   // all Print text concatenated
     std::vector<std::string> warnings() const;     // warning texts in order
     std::vector<std::string> warning_ids() const;  // their identifiers, in the same order
     // Nothing taken and not given back, nothing freed twice or foreign, inputs untouched, no
     // host error swallowed.
     bool clean() const {
-        return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 &&
-               arrays_leaked == 0 && array_faults == 0 && !inputs_modified &&
-               swallowed_errors == 0;
+        return held_at_end == 0 && double_frees == 0 && foreign_frees == 0 && arrays_leaked == 0 &&
+               array_faults == 0 && !inputs_modified && swallowed_errors == 0;
     }
 };
 

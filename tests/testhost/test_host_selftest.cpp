@@ -66,17 +66,13 @@ void leakArray(int, mxArray*[], int, const mxArray*[]) {
     mxSetCell(c, 0, mxCreateDoubleScalar(1));
 }
 
-void writeInput(int, mxArray*[], int, const mxArray* prhs[]) {
-    mxGetPr(prhs[0])[0] = 42;
-}
+void writeInput(int, mxArray*[], int, const mxArray* prhs[]) { mxGetPr(prhs[0])[0] = 42; }
 
 void destroyInput(int, mxArray*[], int, const mxArray* prhs[]) {
     mxDestroyArray(const_cast<mxArray*>(prhs[0]));
 }
 
-void throwsStd(int, mxArray*[], int, const mxArray*[]) {
-    throw std::runtime_error("boom");
-}
+void throwsStd(int, mxArray*[], int, const mxArray*[]) { throw std::runtime_error("boom"); }
 
 void longPrint(int, mxArray*[], int, const mxArray*[]) {
     std::string s(5000, 'a');
@@ -84,12 +80,8 @@ void longPrint(int, mxArray*[], int, const mxArray*[]) {
 }
 
 int exitRuns = 0;
-void onExit() {
-    ++exitRuns;
-}
-void registerExit(int, mxArray*[], int, const mxArray*[]) {
-    mexAtExit(onExit);
-}
+void onExit() { ++exitRuns; }
+void registerExit(int, mxArray*[], int, const mxArray*[]) { mexAtExit(onExit); }
 
 }  // namespace
 
