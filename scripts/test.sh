@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds, checks that the plug-ins import nothing from the
-# host beyond the interface both hosts offer, runs the C++ and Octave tests (with the
-# allocation-failure sweeps and the short soak), runs the README's demo command in a fresh clone
-# of what is committed, with nothing beside it, so that a file the checkout lacks fails here
-# and not on a user's machine; then builds everything again under AddressSanitizer and
+# host beyond the interface both hosts offer and that the C++ files follow .clang-format, runs
+# the C++ and Octave tests (with the allocation-failure sweeps and the short soak), runs the
+# README's demo command in a fresh clone of what is committed, with nothing beside it, so that
+# a file the checkout lacks fails here and not on a user's machine; then builds everything again under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the tests once more (the Octave ones with the sanitizer
 # runtimes preloaded into the host), then a short fuzz run of every target.
 set -euo pipefail
@@ -15,6 +15,7 @@ jobs=${JOBS:-$(nproc)}
 echo "== host functions the plug-ins import"
 "$root/scripts/check-host-symbols.sh" "$root/build/mex"
 "$root/scripts/check-matlab-path.sh"
+"$root/scripts/check-format.sh"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" -LE slow)
 
 lone=$(mktemp -d)
