@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cpx/cpx_api.h"
@@ -135,10 +136,12 @@ TEST(Screen, IntegerLimitsReachCbcAsTheirValues) {
 // The solve runs in a worker whose output goes nowhere; the caller's own descriptor 1 stays
 // where it was all along, with and without a log function.
 TEST(Screen, AQuietSolveLeavesTheCallersStandardOutputInPlace) {
+    // No allocation in the watcher: the worker is forked while it runs, and a child must not
+    // inherit an allocator lock held by this thread.
     auto where = [] {
         struct stat st {};
-        return fstat(1, &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
-                                  : std::string("closed");
+        return fstat(1, &st) == 0 ? std::pair<dev_t, ino_t>(st.st_dev, st.st_ino)
+                                  : std::pair<dev_t, ino_t>(0, 0);
     };
     for (bool logged : {false, true}) {
         Session s;
@@ -148,12 +151,12 @@ TEST(Screen, AQuietSolveLeavesTheCallersStandardOutputInPlace) {
         }
         ASSERT_EQ(searchModel().load(s.env, s.lp), 0);
         StdoutCapture capture;
-        const std::string before = where();
+        const auto before = where();
         std::atomic<bool> running{true};
-        std::string moved;
+        bool moved = false;
         std::thread watcher([&] {
-            while (running && moved.empty()) {
-                if (where() != before) moved = where();
+            while (running && !moved) {
+                moved = where() != before;
                 std::this_thread::yield();
             }
         });
@@ -163,7 +166,7 @@ TEST(Screen, AQuietSolveLeavesTheCallersStandardOutputInPlace) {
         std::printf("after the solve\n");
         const std::string out = capture.finish();
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(moved, "") << "descriptor 1 moved during the solve";
+        EXPECT_FALSE(moved) << "descriptor 1 moved during the solve";
         EXPECT_EQ(out, "after the solve\n");
     }
 }
