@@ -122,8 +122,6 @@ inline bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 TextReader::TextReader(const TextStream& stream, const volatile int* stop)
@@ -236,13 +234,13 @@ TextReader::Status TextReader::ReadIntSlow(int32_t* value) {
             return failed_ || interrupted_ ? EndStatus() : Status::kNotNumber;
         }
     }
-    if (!IsDigit(*pos_)) return Status::kNotNumber;
+    if (!IsDigitChar(*pos_)) return Status::kNotNumber;
     // Accumulate the magnitude, clamped just past the 32-bit range, and keep consuming digits
     // so that an over-long number is one bad field rather than several.
     const uint64_t limit = kMagnitudeLimit;
     uint64_t magnitude = 0;
     for (;;) {
-        while (pos_ < end_ && IsDigit(*pos_)) {
+        while (pos_ < end_ && IsDigitChar(*pos_)) {
             magnitude = magnitude * 10 + static_cast<uint64_t>(*pos_ - '0');
             if (magnitude > limit) magnitude = limit + 1;
             ++pos_;

@@ -162,6 +162,16 @@ RandomGraph Scramble(Rng& rng, int32_t n, EdgeList edges) {
     return {n, edges};
 }
 
+// Up to most random chords between the first n vertices (a drawn self-loop is skipped).
+void AddChords(Rng& rng, int32_t n, int32_t most, EdgeList& edges) {
+    const int32_t extra = Uniform(rng, 0, most);
+    for (int32_t i = 0; i < extra; ++i) {
+        const int32_t u = Uniform(rng, 1, n);
+        const int32_t v = Uniform(rng, 1, n);
+        if (u != v) edges.push_back({u, v});
+    }
+}
+
 RandomGraph Sparse(Rng& rng) {  // isolated vertices and parallel edges come with it
     const int32_t n = Uniform(rng, 1, 80);
     const int32_t m = Uniform(rng, 0, 2 * n);
@@ -220,12 +230,7 @@ RandomGraph LongPaths(Rng& rng) {
         edges.push_back({v, v + 1});
         if (triangles && v + 2 <= n && v % 2 == 1) edges.push_back({v, v + 2});
     }
-    const int32_t extra = Uniform(rng, 0, 3);
-    for (int32_t i = 0; i < extra; ++i) {
-        const int32_t u = Uniform(rng, 1, n);
-        const int32_t v = Uniform(rng, 1, n);
-        if (u != v) edges.push_back({u, v});
-    }
+    AddChords(rng, n, 3, edges);
     return Scramble(rng, n, edges);
 }
 
@@ -305,12 +310,7 @@ RandomGraph Cliques(Rng& rng) {
         for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
         n += len;
     }
-    const int32_t extra = Uniform(rng, 0, n / 4);
-    for (int32_t i = 0; i < extra; ++i) {
-        const int32_t u = Uniform(rng, 1, n);
-        const int32_t v = Uniform(rng, 1, n);
-        if (u != v) edges.push_back({u, v});
-    }
+    AddChords(rng, n, n / 4, edges);
     return Scramble(rng, n, edges);
 }
 
