@@ -81,10 +81,7 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     }
     const int groups = static_cast<int>(first.size());
     m.changed = groups < d.ncols;
-    if (!m.changed) {
-        m.data = d;
-        return m;
-    }
+    if (!m.changed) return m;
 
     ModelData& out = m.data;
     out.name = d.name;

@@ -63,9 +63,14 @@ ModelData splitRangedRows(const ModelData& model) {
     return d;
 }
 
-bool hasRangedOrParallelRows(const ModelData& model) {
+bool hasRangedRows(const ModelData& model) {
     for (int i = 0; i < model.nrows; ++i)
         if (ranged(model, i)) return true;
+    return false;
+}
+
+bool hasRangedOrParallelRows(const ModelData& model) {
+    if (hasRangedRows(model)) return true;
     std::vector<std::vector<std::pair<int, double>>> rows(model.nrows);
     for (int j = 0; j < model.ncols; ++j)
         for (int k = model.colStart[j]; k < model.colStart[j + 1]; ++k)
