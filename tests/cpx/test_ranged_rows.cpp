@@ -89,6 +89,13 @@ TEST(RangedRows, RangedAndParallelRowsAreFound) {
          {4, kInf},
          "LG",
          false},
+        {"rows with the same entries on other columns",
+         {{1, 0}, {0, 1}},
+         {-kInf, -kInf},
+         {4, 4},
+         "LL",
+         false},
+        {"empty rows", {{0, 0}, {0, 0}, {1, 1}}, {-kInf, -kInf, -kInf}, {4, 4, 4}, "LLL", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
