@@ -73,6 +73,16 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
     d.lb.assign(numcols, 0.0);
     d.ub.assign(numcols, kInf);
     d.colStart.assign(1, 0);
+    // Room for every entry at once, so the tables of a large model are not regrown and copied:
+    // the entries up to the first column refused below, which the caller's arrays hold.
+    size_t entries = 0;
+    for (int j = 0; j < numcols && matcnt[j] >= 0; ++j) {
+        if (matcnt[j] > 0 && (!matind || !matval || matbeg[j] < 0)) break;
+        entries += static_cast<size_t>(matcnt[j]);
+    }
+    d.rowIndex.reserve(entries);
+    d.value.reserve(entries);
+    d.colStart.reserve(static_cast<size_t>(numcols) + 1);
     std::vector<int> seenInColumn(numrows, -1);
     for (int j = 0; j < numcols; ++j) {
         if (matcnt[j] < 0) return CPXERR_COUNT_RANGE;

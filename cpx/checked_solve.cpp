@@ -100,6 +100,40 @@ ParamValues paramsForScaledObjective(ParamValues params, double objectiveFactor)
     return params;
 }
 
+// The model as CBC is to see it: identical columns merged, ranged rows split, badly scaled
+// rows and objective scaled. A step with nothing to do copies nothing, so a model no step
+// changes goes to CBC as given.
+class CbcView {
+  public:
+    explicit CbcView(const ModelData& d) : merged(mergeDuplicateColumns(d)) {
+        model_ = merged.changed ? &merged.data : &d;
+        if (hasRangedRows(*model_)) {
+            own_ = splitRangedRows(*model_);
+            model_ = &own_;
+        }
+        const CbcScaling scaling = scalingForCbc(*model_);
+        objectiveFactor_ = scaling.objectiveFactor;
+        if (!scaling.changed()) return;
+        if (model_ != &own_) {
+            own_ = *model_;
+            model_ = &own_;
+        }
+        applyScaling(own_, scaling);
+    }
+    CbcView(const CbcView&) = delete;
+    CbcView& operator=(const CbcView&) = delete;
+
+    const MergedModel merged;
+    const ModelData& model() const { return *model_; }
+    // CBC's objective = objectiveFactor() * the model's
+    double objectiveFactor() const { return objectiveFactor_; }
+
+  private:
+    ModelData own_;  // the model CBC sees, when some step changed it
+    const ModelData* model_ = nullptr;
+    double objectiveFactor_ = 1;
+};
+
 // One solve: the model as given, as merged and scaled for CBC, the parameters the runs get
 // and the time they have used.
 class CheckedSolve {
@@ -107,20 +141,19 @@ class CheckedSolve {
     CheckedSolve(const ModelData& d, const Environment& env)
         : d_(d),
           env_(env),
-          merged_(mergeDuplicateColumns(d)),
-          scaled_(scaleForCbc(splitRangedRows(merged_.data))),
-          params_(paramsForScaledObjective(env.params, scaled_.objectiveFactor)),
+          cbc_(d),
+          params_(paramsForScaledObjective(env.params, cbc_.objectiveFactor())),
           feasibility_(env.params.get(CPX_PARAM_EPRHS)),
           integrality_(std::max(env.params.get(CPX_PARAM_EPINT), 1e-9)),
           relativeGap_(params_.get(CPX_PARAM_EPGAP)),
-          absoluteGap_(params_.get(CPX_PARAM_EPAGAP) / scaled_.objectiveFactor),
+          absoluteGap_(params_.get(CPX_PARAM_EPAGAP) / cbc_.objectiveFactor()),
           stepObjective_(integralObjective(d)),
           timeLimit_(params_.get(CPX_PARAM_TILIM)),
           started_(std::chrono::steady_clock::now()) {
         watch_.gentleStop = env.stopKeepsIncumbent;
         if (env.progressFunction) {
             // CBC minimises the scaled model; the caller hears of the model as given.
-            const double toModel = d.objsense / scaled_.objectiveFactor;
+            const double toModel = d.objsense / cbc_.objectiveFactor();
             const Environment* e = &env;
             watch_.progress = [e, toModel](double nodes, double incumbent, double bound,
                                            double seconds) {
@@ -145,8 +178,7 @@ class CheckedSolve {
 
     const ModelData& d_;
     const Environment& env_;
-    const MergedModel merged_;
-    const ScaledModel scaled_;
+    const CbcView cbc_;
     ParamValues params_;
     const double feasibility_, integrality_;  // the user's, for the check of a point
     const double relativeGap_, absoluteGap_;
@@ -162,29 +194,29 @@ Attempt CheckedSolve::run(const CbcSettings& settings) {
     const bool watched = watch_.gentleStop || watch_.progress;
     Attempt a;
     a.outcome =
-        watched ? runCbcIsolated(scaled_.data, params_, settings, logLine, env_.terminate, watch_)
-                : runCbcIsolated(scaled_.data, params_, settings, logLine, env_.terminate);
+        watched ? runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate, watch_)
+                : runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate);
     if (a.outcome.kind != IsolatedOutcome::Finished) return a;
     const CbcReport& report = a.outcome.report;
     a.result = report.result;
     if (report.boundKnown) {
-        a.result.bound = report.result.bound / scaled_.objectiveFactor;
+        a.result.bound = report.result.bound / cbc_.objectiveFactor();
         a.result.hasBound = true;
     }
     a.suspect = report.emptiedByPreprocessing ||
                 (report.infeasibleInPreprocessing && !report.result.hasSolution);
     SolveResult& r = a.result;
     if (!r.hasSolution) return a;
-    r.x = splitMergedPoint(d_, merged_, r.x);
+    r.x = splitMergedPoint(d_, cbc_.merged, r.x);
     r.activity = rowActivities(d_, r.x);
     r.objective = objectiveValue(d_, r.x);
-    r.bound = report.boundKnown ? report.result.bound / scaled_.objectiveFactor : r.objective;
+    r.bound = report.boundKnown ? report.result.bound / cbc_.objectiveFactor() : r.objective;
     a.fault = pointFault(d_, r.x, r.activity, feasibility_, integrality_);
     if (!a.fault.empty() || r.status != CPXMIP_OPTIMAL) return a;
     // CBC's "optimal" is weighed here: 101 when its bound meets the incumbent, 102 when a gap
     // within the tolerances is left.
     const OptimumWeight w =
-        weighOptimum({r.objective, r.bound, d_.objsense, report.gapAtExit / scaled_.objectiveFactor,
+        weighOptimum({r.objective, r.bound, d_.objsense, report.gapAtExit / cbc_.objectiveFactor(),
                       stepObjective_, absoluteGap_, relativeGap_});
     r.status = w.status;
     a.unproven = w.unproven;

@@ -58,33 +58,42 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     MergedModel m;
     m.groupOf.assign(d.ncols, -1);
     // Open addressing over the groups' hashes; the table is at least twice the column count.
+    // A slot keeps the upper half of its group's hash, so a probe reads the table alone, and
+    // the hashes come first so that each column's slot is fetched ahead of its turn: a large
+    // model's table is far bigger than the cache.
+    struct Slot {
+        uint32_t tag = 0;
+        int group = -1;
+    };
+    std::vector<uint64_t> hash(d.ncols);
+    for (int j = 0; j < d.ncols; ++j) hash[j] = columnHash(d, j);
     std::vector<int> first;  // the first member of each group
     std::vector<uint64_t> groupHash;
     size_t size = 1;
     while (size < 2 * static_cast<size_t>(d.ncols)) size *= 2;
-    std::vector<int> table(size, -1);
+    std::vector<Slot> table(size);
+    constexpr int kAhead = 16;
     for (int j = 0; j < d.ncols; ++j) {
-        const uint64_t h = columnHash(d, j);
+        if (j + kAhead < d.ncols) __builtin_prefetch(&table[hash[j + kAhead] & (size - 1)]);
+        const uint64_t h = hash[j];
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t slot = h & (size - 1);
-        for (; table[slot] >= 0; slot = (slot + 1) & (size - 1)) {
-            const int g = table[slot];
-            if (groupHash[g] == h && sameColumn(d, first[g], j)) {
+        for (; table[slot].group >= 0; slot = (slot + 1) & (size - 1)) {
+            const int g = table[slot].group;
+            if (table[slot].tag == tag && groupHash[g] == h && sameColumn(d, first[g], j)) {
                 m.groupOf[j] = g;
                 break;
             }
         }
         if (m.groupOf[j] >= 0) continue;
         m.groupOf[j] = static_cast<int>(first.size());
-        table[slot] = m.groupOf[j];
+        table[slot] = {tag, m.groupOf[j]};
         first.push_back(j);
         groupHash.push_back(h);
     }
     const int groups = static_cast<int>(first.size());
     m.changed = groups < d.ncols;
-    if (!m.changed) {
-        m.data = d;
-        return m;
-    }
+    if (!m.changed) return m;
 
     ModelData& out = m.data;
     out.name = d.name;

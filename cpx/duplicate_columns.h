@@ -16,7 +16,9 @@ namespace cpx {
 // member's rounded inward first). Any value of that column splits back into member values
 // within their bounds, integral for integer groups, so the two models have the same points.
 struct MergedModel {
-    ModelData data;            // one column per group, in the order of each group's first member
+    // One column per group, in the order of each group's first member; left empty when no
+    // group has two members, as the model itself is then the merged one.
+    ModelData data;
     std::vector<int> groupOf;  // the merged column of each original column
     bool changed = false;      // some group has two members or more
 };

@@ -29,9 +29,34 @@ constexpr double kProgressSeconds = 0.5;
 volatile sig_atomic_t stopSignalled = 0;
 void noteStopSignal(int) { stopSignalled = 1; }
 
+// Counts the bytes a Writer would write, so that it can reserve them at once.
+class Sizer {
+  public:
+    template <class T>
+    bool put(const T&) {
+        size_ += sizeof(T);
+        return true;
+    }
+    template <class T>
+    bool put(const std::vector<T>& v) {
+        size_ += sizeof(uint64_t) + v.size() * sizeof(T);
+        return true;
+    }
+    bool put(const std::string& v) {
+        size_ += sizeof(uint64_t) + v.size();
+        return true;
+    }
+    size_t size() const { return size_; }
+
+  private:
+    size_t size_ = 0;
+};
+
 // Writes values in a row; put() always succeeds, so one list of fields serves both ways.
 class Writer {
   public:
+    Writer() = default;
+    explicit Writer(size_t size) { out_.reserve(size); }
     template <class T>
     bool put(const T& v) {
         out_.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -119,7 +144,9 @@ bool reportFields(Io& io, Report& report) {
 
 std::string packRequest(const ModelData& d, ParamValues params, const CbcSettings& settings,
                         int deathSignal, bool watched) {
-    Writer w;
+    Sizer size;
+    requestFields(size, d, params, settings, deathSignal, watched);
+    Writer w(size.size());
     requestFields(w, d, params, settings, deathSignal, watched);
     return w.take();
 }

@@ -1,6 +1,7 @@
 #include "cpx/model_scaling.h"
 
 #include <cmath>
+#include <utility>
 
 namespace cpx {
 
@@ -17,21 +18,14 @@ double factorFor(double m, int top) {
 
 }  // namespace
 
-ScaledModel scaleForCbc(const ModelData& model) {
-    ScaledModel s;
-    s.data = model;
-    ModelData& d = s.data;
-
+CbcScaling scalingForCbc(const ModelData& d) {
+    CbcScaling s;
     double largestCost = 0;
     for (double c : d.cost) largestCost = std::fmax(largestCost, std::fabs(c));
     // A huge objective comes down only to 2^30, where its smaller costs keep what weight they
     // can above the solver's absolute tolerances; a row goes to [1/2, 1), as the relative
     // feasibility check sees it.
     s.objectiveFactor = factorFor(largestCost, largestCost > 1 ? 30 : 0);
-    if (s.objectiveFactor != 1) {
-        for (double& c : d.cost) c *= s.objectiveFactor;
-        s.changed = true;
-    }
 
     std::vector<double> largest(d.nrows, 0.0);
     for (size_t k = 0; k < d.value.size(); ++k)
@@ -42,8 +36,15 @@ ScaledModel scaleForCbc(const ModelData& model) {
         factor[i] = factorFor(largest[i], 0);
         anyRow = anyRow || factor[i] != 1;
     }
-    if (!anyRow) return s;
-    s.changed = true;
+    if (anyRow) s.rowFactor = std::move(factor);
+    return s;
+}
+
+void applyScaling(ModelData& d, const CbcScaling& s) {
+    if (s.objectiveFactor != 1)
+        for (double& c : d.cost) c *= s.objectiveFactor;
+    if (s.rowFactor.empty()) return;
+    const std::vector<double>& factor = s.rowFactor;
     for (size_t k = 0; k < d.value.size(); ++k) d.value[k] *= factor[d.rowIndex[k]];
     for (int i = 0; i < d.nrows; ++i) {
         // Infinite ends stay infinite under a positive factor.
@@ -52,6 +53,15 @@ ScaledModel scaleForCbc(const ModelData& model) {
         d.rowLower[i] *= factor[i];
         d.rowUpper[i] *= factor[i];
     }
+}
+
+ScaledModel scaleForCbc(const ModelData& model) {
+    const CbcScaling scaling = scalingForCbc(model);
+    ScaledModel s;
+    s.data = model;
+    applyScaling(s.data, scaling);
+    s.objectiveFactor = scaling.objectiveFactor;
+    s.changed = scaling.changed();
     return s;
 }
 

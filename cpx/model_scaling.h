@@ -3,6 +3,8 @@
 #ifndef CPX_MODEL_SCALING_H
 #define CPX_MODEL_SCALING_H
 
+#include <vector>
+
 #include "cpx/model_data.h"
 
 namespace cpx {
@@ -16,6 +18,15 @@ struct ScaledModel {
 // Rows and the objective whose largest magnitude lies outside [2^-30, 2^30] are brought into
 // it; the rest stay as they are, since any change of what CBC sees changes its search.
 ScaledModel scaleForCbc(const ModelData& model);
+
+// The factors scaleForCbc applies, found without copying the model.
+struct CbcScaling {
+    double objectiveFactor = 1;
+    std::vector<double> rowFactor;  // one per row; empty when every row is in range
+    bool changed() const { return objectiveFactor != 1 || !rowFactor.empty(); }
+};
+CbcScaling scalingForCbc(const ModelData& model);
+void applyScaling(ModelData& model, const CbcScaling& scaling);
 
 }  // namespace cpx
 

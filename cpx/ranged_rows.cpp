@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -63,22 +64,61 @@ ModelData splitRangedRows(const ModelData& model) {
     return d;
 }
 
-bool hasRangedOrParallelRows(const ModelData& model) {
+bool hasRangedRows(const ModelData& model) {
     for (int i = 0; i < model.nrows; ++i)
         if (ranged(model, i)) return true;
-    std::vector<std::vector<std::pair<int, double>>> rows(model.nrows);
+    return false;
+}
+
+bool hasRangedOrParallelRows(const ModelData& model) {
+    if (hasRangedRows(model)) return true;
+    // The rows, taken column by column, so each lists its columns in increasing order.
+    const int m = model.nrows;
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0);
     for (int j = 0; j < model.ncols; ++j)
         for (int k = model.colStart[j]; k < model.colStart[j + 1]; ++k)
-            rows[model.rowIndex[k]].emplace_back(j, model.value[k]);
-    // Each row divided by its first entry, so that rows equal up to a factor become equal.
-    std::set<std::vector<std::pair<int, double>>> seen;
-    for (auto& row : rows) {
-        if (row.empty()) continue;
-        std::sort(row.begin(), row.end());
-        const double first = row.front().second;
-        for (auto& entry : row) entry.second /= first;
-        if (!seen.insert(row).second) return true;
+            ++rowStart[model.rowIndex[k] + 1];
+    for (int i = 0; i < m; ++i) rowStart[i + 1] += rowStart[i];
+    std::vector<int> column(rowStart[m]);
+    std::vector<double> ratio(rowStart[m]);
+    std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
+    for (int j = 0; j < model.ncols; ++j) {
+        for (int k = model.colStart[j]; k < model.colStart[j + 1]; ++k) {
+            const int at = fill[model.rowIndex[k]]++;
+            column[at] = j;
+            ratio[at] = model.value[k];
+        }
     }
+    // Each row divided by its first entry, so that rows equal up to a factor become equal;
+    // rows are compared only when their hashes agree.
+    std::vector<std::pair<uint64_t, int>> hashes;
+    for (int i = 0; i < m; ++i) {
+        if (rowStart[i] == rowStart[i + 1]) continue;
+        const double first = ratio[rowStart[i]];
+        uint64_t h = 0;
+        for (int k = rowStart[i]; k < rowStart[i + 1]; ++k) {
+            ratio[k] /= first;
+            const double v = ratio[k] == 0 ? 0.0 : ratio[k];  // -0 and 0 compare equal
+            uint64_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ static_cast<uint64_t>(column[k])) * 0x100000001b3ULL;
+            h = (h ^ bits) * 0x100000001b3ULL;
+        }
+        hashes.emplace_back(h, i);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    auto same = [&](int a, int b) {
+        const int n = rowStart[a + 1] - rowStart[a];
+        if (n != rowStart[b + 1] - rowStart[b]) return false;
+        for (int k = 0; k < n; ++k)
+            if (column[rowStart[a] + k] != column[rowStart[b] + k] ||
+                ratio[rowStart[a] + k] != ratio[rowStart[b] + k])
+                return false;
+        return true;
+    };
+    for (size_t a = 0; a < hashes.size(); ++a)
+        for (size_t b = a + 1; b < hashes.size() && hashes[b].first == hashes[a].first; ++b)
+            if (same(hashes[a].second, hashes[b].second)) return true;
     return false;
 }
 

@@ -13,6 +13,9 @@ namespace cpx {
 // are recomputed from the given model, so slacks and activities refer to its rows only.
 ModelData splitRangedRows(const ModelData& model);
 
+// Some row has two finite ends apart (splitRangedRows has work to do).
+bool hasRangedRows(const ModelData& model);
+
 // Some row has two finite ends apart, or two rows have the same entries up to a factor.
 // CBC's preprocessing merges such a pair into one ranged row, and CBC's probing and two-step
 // MIR cuts (CglProbing, CglTwomir) cut off the optimum on ranged rows.
