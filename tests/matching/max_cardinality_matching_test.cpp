@@ -172,6 +172,14 @@ void AddChords(Rng& rng, int32_t n, int32_t most, EdgeList& edges) {
     }
 }
 
+// A path of 1 to max_len new vertices n+1, n+2, ... hung on a random vertex of 1..attach_hi.
+void HangPath(Rng& rng, int32_t max_len, int32_t attach_hi, int32_t& n, EdgeList& edges) {
+    const int32_t len = Uniform(rng, 1, max_len);
+    edges.push_back({Uniform(rng, 1, attach_hi), n + 1});
+    for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
+    n += len;
+}
+
 RandomGraph Sparse(Rng& rng) {  // isolated vertices and parallel edges come with it
     const int32_t n = Uniform(rng, 1, 80);
     const int32_t m = Uniform(rng, 0, 2 * n);
@@ -242,12 +250,7 @@ RandomGraph CliquePaths(Rng& rng) {
         for (int32_t v = u + 1; v <= clique; ++v) edges.push_back({u, v});
     int32_t n = clique;
     const int32_t paths = Uniform(rng, 1, 2 * clique);
-    for (int32_t p = 0; p < paths; ++p) {
-        const int32_t len = Uniform(rng, 1, 8);
-        edges.push_back({Uniform(rng, 1, clique), n + 1});
-        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
-        n += len;
-    }
+    for (int32_t p = 0; p < paths; ++p) HangPath(rng, 8, clique, n, edges);
     return Scramble(rng, n, edges);
 }
 
@@ -304,12 +307,7 @@ RandomGraph Cliques(Rng& rng) {
                 edges.push_back({members[a], members[b]});
     }
     const int32_t tails = Uniform(rng, 0, 2 * n);
-    for (int32_t t = 0; t < tails; ++t) {
-        const int32_t len = Uniform(rng, 1, 5);
-        edges.push_back({Uniform(rng, 1, n), n + 1});
-        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
-        n += len;
-    }
+    for (int32_t t = 0; t < tails; ++t) HangPath(rng, 5, n, n, edges);
     AddChords(rng, n, n / 4, edges);
     return Scramble(rng, n, edges);
 }
@@ -340,12 +338,7 @@ RandomGraph BlownUp(Rng& rng) {
         for (int32_t u = first[e.first]; u < first[e.first + 1]; ++u)
             for (int32_t v = first[e.second]; v < first[e.second + 1]; ++v) edges.push_back({u, v});
     const int32_t tails = Uniform(rng, 0, base);
-    for (int32_t t = 0; t < tails; ++t) {
-        const int32_t len = Uniform(rng, 1, 4);
-        edges.push_back({Uniform(rng, 1, n), n + 1});
-        for (int32_t k = 1; k < len; ++k) edges.push_back({n + k, n + k + 1});
-        n += len;
-    }
+    for (int32_t t = 0; t < tails; ++t) HangPath(rng, 4, n, n, edges);
     return Scramble(rng, n, edges);
 }
 
