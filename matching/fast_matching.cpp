@@ -1,5 +1,6 @@
 #include "matching/fast_matching.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -110,23 +111,24 @@ bool FastMatcher::BuildAdjacency() {
 
 // Karp-Sipser: a vertex with one free neighbour left can take it without losing maximality;
 // when there is none, a vertex in sweep order takes its free neighbour of least degree.
+// The free degree lives in the parent field, which no search reads before writing it, so
+// that releasing a neighbour touches the one cache line its mate test has already loaded.
 bool FastMatcher::GreedyStart() {
-    Owned<int64_t> free_degree = Take<int64_t>(static_cast<int64_t>(n_) + 1);
-    if (!free_degree) return false;
-    int64_t* degree = free_degree.get();
     const int64_t* start = start_.get();
     const int32_t* adj = adj_.get();
     VertexState* state = state_.get();
     int32_t* stack = queue_.get();
     int64_t top = 0;
     for (int32_t v = 1; v <= n_; ++v) {
-        degree[v] = start[v + 1] - start[v];
-        if (degree[v] == 1) stack[top++] = v;
+        // Saturating only risks an early degree-one pick, which the searches repair.
+        const int64_t degree = start[v + 1] - start[v];
+        state[v].parent = degree > INT32_MAX ? INT32_MAX : static_cast<int32_t>(degree);
+        if (degree == 1) stack[top++] = v;
     }
     const auto release = [&](int32_t a) {
         for (int64_t p = start[a]; p < start[a + 1]; ++p) {
-            const int32_t w = adj[p];
-            if (state[w].mate == 0 && --degree[w] == 1) stack[top++] = w;
+            VertexState& w = state[adj[p]];
+            if (w.mate == 0 && --w.parent == 1) stack[top++] = adj[p];
         }
     };
     const auto match = [&](int32_t a, int32_t b) {
@@ -153,7 +155,7 @@ bool FastMatcher::GreedyStart() {
         int32_t best = 0;
         for (int64_t p = start[s]; p < start[s + 1]; ++p) {
             const int32_t u = adj[p];
-            if (state[u].mate == 0 && (best == 0 || degree[u] < degree[best])) best = u;
+            if (state[u].mate == 0 && (best == 0 || state[u].parent < state[best].parent)) best = u;
         }
         if (best != 0) match(s, best);
     }
