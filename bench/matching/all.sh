@@ -27,12 +27,8 @@ limit=${BENCH_TIMEOUT:-60}
 read_reps=${READ_REPS:-5}
 families=${BENCH_FAMILIES:-rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled hubpaths}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/bench/packages.txt"
-  cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j"${JOBS:-3}" --target talvisk_bench_gen talvisk_bench_match \
-  talvisk_bench_read maxmatching_bench talvisk >/dev/null
+. "$here/common.sh"
+bench_build talvisk_bench_gen talvisk_bench_match talvisk_bench_read maxmatching_bench talvisk
 gen=$build/bench/matching/talvisk_bench_gen
 match=$build/bench/matching/talvisk_bench_match
 read=$build/bench/matching/talvisk_bench_read

@@ -18,10 +18,8 @@ data=${BENCH_DATA:-/tmp/talvisk-bench}
 limit=${BENCH_TIMEOUT:-1800}
 families=${BENCH_FAMILIES:-rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled hubpaths}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j4 --target talvisk_bench_gen maxmatching_bench >/dev/null
+. "$here/common.sh"
+bench_build talvisk_bench_gen maxmatching_bench
 gen=$build/bench/matching/talvisk_bench_gen
 bench=$build/bench/matching/maxmatching_bench
 mkdir -p "$data"

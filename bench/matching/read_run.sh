@@ -23,11 +23,8 @@ reps=${READ_REPS:-7}
 timeout=${READ_TIMEOUT:-300}
 families=${BENCH_FAMILIES:-rand2 rand5 grid geo triangles cliquepaths cliquepaths-shuffled hubpaths}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/bench/packages.txt"
-  cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j4 --target talvisk_bench_gen talvisk_bench_read >/dev/null
+. "$here/common.sh"
+bench_build talvisk_bench_gen talvisk_bench_read
 gen=$build/bench/matching/talvisk_bench_gen
 read=$build/bench/matching/talvisk_bench_read
 mkdir -p "$data"

@@ -27,11 +27,8 @@ case $mode in
   *) echo "usage: $0 [quick|full]" >&2; exit 2 ;;
 esac
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/bench/packages.txt"
-  cmake -S "$root" -B "$build" -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target talvisk_bench_gen talvisk_bench_match talvisk >/dev/null
+. "$here/common.sh"
+bench_build talvisk_bench_gen talvisk_bench_match talvisk
 gen=$build/bench/matching/talvisk_bench_gen
 match=$build/bench/matching/talvisk_bench_match
 
