@@ -18,6 +18,10 @@ enum Label : uint8_t { kFree = 0, kEven = 1, kOdd = 2, kDropped = 3 };
 // How many scanned vertices between two looks at the stop flag.
 constexpr uint32_t kPollEvery = 1024;
 
+// How far down its queue the greedy start fetches a vertex's record ahead of matching it (its
+// adjacency half as far, once the record is in).
+constexpr int64_t kAhead = 16;
+
 // What the search reads of one vertex, side by side: a scan of y reads label and mate, a
 // blossom step mate, parent and base, so one cache line serves each.
 struct VertexState {
@@ -117,47 +121,59 @@ bool FastMatcher::GreedyStart() {
     const int64_t* start = start_.get();
     const int32_t* adj = adj_.get();
     VertexState* state = state_.get();
-    int32_t* stack = queue_.get();
-    int64_t top = 0;
+    // Vertices left with one free neighbour wait in arrival order, each once (its count falls
+    // to one at most once), so the queue never wraps and the loads of the next few can be
+    // issued while one is matched: on a graph numbered at random each is a trip to memory.
+    int32_t* queue = queue_.get();
+    int64_t head = 0, tail = 0;
     for (int32_t v = 1; v <= n_; ++v) {
         // Saturating only risks an early degree-one pick, which the searches repair.
         const int64_t degree = start[v + 1] - start[v];
         state[v].parent = degree > INT32_MAX ? INT32_MAX : static_cast<int32_t>(degree);
-        if (degree == 1) stack[top++] = v;
+        if (degree == 1) queue[tail++] = v;
     }
     const auto release = [&](int32_t a) {
         for (int64_t p = start[a]; p < start[a + 1]; ++p) {
             VertexState& w = state[adj[p]];
-            if (w.mate == 0 && --w.parent == 1) stack[top++] = adj[p];
+            if (w.mate == 0 && --w.parent == 1) queue[tail++] = adj[p];
         }
     };
-    const auto match = [&](int32_t a, int32_t b) {
-        Match(a, b);
-        release(a);
-        release(b);
+    // Counts v off its free neighbours, as its match is about to, and names the one of
+    // least free degree (0: none, and nothing was counted off): one pass over v's list
+    // where picking and releasing would take two, which a hub's list feels.
+    const auto pick = [&](int32_t v) {
+        int32_t best = 0, least = INT32_MAX;
+        for (int64_t p = start[v]; p < start[v + 1]; ++p) {
+            const int32_t u = adj[p];
+            VertexState& w = state[u];
+            if (w.mate != 0) continue;
+            if (--w.parent == 1) queue[tail++] = u;
+            if (w.parent < least) {
+                best = u;
+                least = w.parent;
+            }
+        }
+        if (best != 0) {
+            Match(v, best);
+            release(best);
+        }
     };
     const auto drain = [&]() {
-        while (top > 0) {
-            const int32_t v = stack[--top];
-            if (state[v].mate != 0) continue;
-            for (int64_t p = start[v]; p < start[v + 1]; ++p) {
-                if (state[adj[p]].mate == 0) {
-                    match(v, adj[p]);
-                    break;
-                }
+        for (; head < tail; ++head) {
+            if (head + kAhead < tail) {
+                const int32_t q = queue[head + kAhead];
+                __builtin_prefetch(&state[q]);
+                __builtin_prefetch(&start[q]);
             }
+            if (head + kAhead / 2 < tail) __builtin_prefetch(&adj[start[queue[head + kAhead / 2]]]);
+            const int32_t v = queue[head];
+            if (state[v].mate == 0) pick(v);
         }
     };
     for (int32_t s = 1; s <= n_; ++s) {
         drain();
         if (!Poll()) return true;
-        if (state[s].mate != 0) continue;
-        int32_t best = 0;
-        for (int64_t p = start[s]; p < start[s + 1]; ++p) {
-            const int32_t u = adj[p];
-            if (state[u].mate == 0 && (best == 0 || state[u].parent < state[best].parent)) best = u;
-        }
-        if (best != 0) match(s, best);
+        if (state[s].mate == 0) pick(s);
     }
     drain();
     return true;
