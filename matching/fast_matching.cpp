@@ -22,6 +22,10 @@ constexpr uint32_t kPollEvery = 1024;
 // adjacency half as far, once the record is in).
 constexpr int64_t kAhead = 16;
 
+// How many edges ahead the adjacency build fetches the counters of both ends (their slots
+// half as far).
+constexpr int64_t kEdgesAhead = 32;
+
 // What the search reads of one vertex, side by side: a scan of y reads label and mate, a
 // blossom step mate, parent and base, so one cache line serves each.
 struct VertexState {
@@ -92,9 +96,20 @@ bool FastMatcher::BuildAdjacency() {
     int64_t* start = start_.get();
     std::memset(start, 0, static_cast<size_t>(slots + 1) * sizeof(int64_t));
     const int32_t* ends = edges_.ends;
-    for (int64_t e = 0; e < edges_.count; ++e) {
+    const int64_t count = edges_.count;
+    const auto valid = [&](int32_t v) { return v >= 1 && v <= n_; };
+    // Both passes land on the counters (and slots) of random vertices: the edge kEdgesAhead
+    // further on has its lines fetched while this one is done.
+    for (int64_t e = 0; e < count; ++e) {
+        if (e + kEdgesAhead < count) {
+            const int32_t* next = ends + 2 * (e + kEdgesAhead);
+            if (valid(next[0]) && valid(next[1])) {
+                __builtin_prefetch(&start[next[0] + 1], 1);
+                __builtin_prefetch(&start[next[1] + 1], 1);
+            }
+        }
         const int32_t a = ends[2 * e], b = ends[2 * e + 1];
-        if (a < 1 || a > n_ || b < 1 || b > n_) return false;
+        if (!valid(a) || !valid(b)) return false;
         if (a == b) continue;
         ++start[a + 1];
         ++start[b + 1];
@@ -102,7 +117,17 @@ bool FastMatcher::BuildAdjacency() {
     for (int64_t v = 1; v <= slots; ++v) start[v] += start[v - 1];
     // Filling moves each start[v] to where v + 1 begins; one shift puts them back.
     int32_t* adj = adj_.get();
-    for (int64_t e = 0; e < edges_.count; ++e) {
+    for (int64_t e = 0; e < count; ++e) {
+        if (e + kEdgesAhead < count) {
+            const int32_t* next = ends + 2 * (e + kEdgesAhead);
+            __builtin_prefetch(&start[next[0]], 1);
+            __builtin_prefetch(&start[next[1]], 1);
+        }
+        if (e + kEdgesAhead / 2 < count) {
+            const int32_t* next = ends + 2 * (e + kEdgesAhead / 2);
+            __builtin_prefetch(&adj[start[next[0]]], 1);
+            __builtin_prefetch(&adj[start[next[1]]], 1);
+        }
         const int32_t a = ends[2 * e], b = ends[2 * e + 1];
         if (a == b) continue;
         adj[start[a]++] = b;
