@@ -292,6 +292,10 @@ bool FastMatcher::Search(int32_t root) {
                 Touch(m);
                 queue[queue_tail_++] = m;
             } else if (at.label == kEven) {
+                // One union-find parent means one blossom: in a dense part already folded
+                // (a clique whose vertices all reach the base in a step) this settles most
+                // even neighbours without either walk.
+                if (at.base == state[x].base) continue;
                 const int32_t bx = Find(x), by = Find(y);
                 if (bx == by) continue;
                 const int32_t base = CommonBase(bx, by);
