@@ -163,9 +163,9 @@ bool FastMatcher::GreedyStart() {
             if (w.mate == 0 && --w.parent == 1) queue[tail++] = adj[p];
         }
     };
-    // Counts v off its free neighbours, as its match is about to, and names the one of
-    // least free degree (0: none, and nothing was counted off): one pass over v's list
-    // where picking and releasing would take two, which a hub's list feels.
+    // Matches v to its free neighbour of least free degree, counting v off every free
+    // neighbour in the same pass (its match is about to): picking first and releasing after
+    // read the list twice, which a hub's list feels. No free neighbour: nothing changes.
     const auto pick = [&](int32_t v) {
         int32_t best = 0, least = INT32_MAX;
         for (int64_t p = start[v]; p < start[v + 1]; ++p) {
