@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "matching/edges_from_arrays.h"
@@ -151,6 +152,26 @@ TEST(FastMatching, StopsOnTheFlagAndRefusesBadEdges) {
         std::memcpy(bad.ends, pair, 2 * sizeof(int32_t));
         EXPECT_FALSE(talvisk::FastMaximumMatching(bad, nullptr, &status));
         EXPECT_EQ(status, FastMatchingStatus::BadGraph);
+    }
+    // A bad end deep in a long sequence, where the build reads ahead of its checks: refused
+    // wherever it sits, extremes included.
+    const int32_t cycle = 50;
+    for (const int64_t at : {0, 1, 31, 32, 33, 99}) {
+        for (const int32_t wrong : {0, cycle + 1, -1, std::numeric_limits<int32_t>::max(),
+                                    std::numeric_limits<int32_t>::min()}) {
+            SCOPED_TRACE("edge " + std::to_string(at) + " end " + std::to_string(wrong));
+            MatchingEdges bad;
+            bad.vertex_count = cycle;
+            bad.count = 100;
+            bad.ends = static_cast<int32_t*>(std::malloc(2 * 100 * sizeof(int32_t)));
+            for (int64_t e = 0; e < bad.count; ++e) {
+                bad.ends[2 * e] = static_cast<int32_t>(e % cycle) + 1;
+                bad.ends[2 * e + 1] = static_cast<int32_t>((e + 1) % cycle) + 1;
+            }
+            bad.ends[2 * at + (at % 2)] = wrong;
+            EXPECT_FALSE(talvisk::FastMaximumMatching(bad, nullptr, &status));
+            EXPECT_EQ(status, FastMatchingStatus::BadGraph);
+        }
     }
     MatchingEdges none;  // no vertices, no edges
     const MateTable empty = talvisk::FastMaximumMatching(none, nullptr, &status);
