@@ -5,7 +5,8 @@
 //   talvisk_bench_read MODE FILE [REPS] [TIMEOUT_S]
 //
 // MODE: cat (the file's bytes into a buffer: the I/O limit), readgraph (ReadGraph into the
-// store), readedges (ReadMatchingEdges), call (ReadMatchingEdges and the matching: what the
+// store), readedges (ReadMatchingEdges), readserial (ReadMatchingEdges on the calling thread
+// alone), call (ReadMatchingEdges and the matching: what the
 // talvisk call does), storecall (ReadGraph, EdgesFromGraph's copy inside the matching, the
 // matching), lemon (LEMON's read, build and MaxMatching). A peak mode that runs past TIMEOUT_S
 // (default 600) prints the peak so far with status=timeout: the tables are all taken by then.
@@ -29,6 +30,7 @@
 #include "matching/graph.h"
 #include "matching/graph_file.h"
 #include "matching/max_cardinality_matching.h"
+#include "matching/parallel_lines.h"
 
 namespace {
 
@@ -190,8 +192,10 @@ long long Cardinality(const talvisk::MateTable& mate, int32_t n) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cat|readgraph|readedges|call|storecall|lemon FILE [REPS]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s cat|readgraph|readedges|readserial|call|storecall|lemon FILE [REPS]\n",
+            argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -204,7 +208,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     int32_t n = 0;
-    if (mode == "cat" || mode == "readgraph" || mode == "readedges") {
+    if (mode == "cat" || mode == "readgraph" || mode == "readedges" || mode == "readserial") {
         std::vector<char> buf(static_cast<size_t>(bytes));
         if (!ReadBytes(path, &buf)) return 1;  // warms the page cache
         double seconds = -1;
@@ -216,9 +220,11 @@ int main(int argc, char** argv) {
                 return *g != nullptr;
             });
         } else {
+            talvisk::ReadingPlan plan = talvisk::DefaultReadingPlan();
+            if (mode == "readserial") plan.workers = 0;
             seconds =
                 MedianSeconds<talvisk::MatchingEdges>(reps, [&](talvisk::MatchingEdges* edges) {
-                    return talvisk::ReadMatchingEdges(&n, path, edges, &error);
+                    return talvisk::ReadMatchingEdges(&n, path, edges, &error, nullptr, plan);
                 });
         }
         if (seconds < 0) std::fprintf(stderr, "%s", error.c_str());
