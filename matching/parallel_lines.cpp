@@ -183,7 +183,19 @@ bool ParallelLines::Next(const uint8_t** counts, size_t* lines, const int32_t** 
     Slot& slot = slots_[static_cast<size_t>(next % slot_count)];
     if (Stopped()) aborted_ = true;
     while (!aborted_ && slot.piece != next) {
-        ready_.wait_for(lock, std::chrono::milliseconds(10));
+        if (claimed_ < piece_count_ && claimed_ < released_ + slot_count) {
+            // Rather than wait, tokenize a piece no worker has taken yet: with few processors
+            // the caller is one of the tokenizers.
+            const int64_t piece = claimed_++;
+            Slot* own = &slots_[static_cast<size_t>(piece % slot_count)];
+            lock.unlock();
+            const bool ok = Tokenize(piece, own);
+            lock.lock();
+            own->piece = piece;
+            own->failed = !ok;
+        } else {
+            ready_.wait_for(lock, std::chrono::milliseconds(10));
+        }
         if (Stopped()) {
             aborted_ = true;
             free_.notify_all();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "matching/edge_file.h"
+#include "matching/graph_file.h"
 #include "matching/graph_records.h"
 #include "matching/parallel_lines.h"
 #include "tests/toolkit/graph_file_cases.h"
@@ -232,6 +233,38 @@ TEST(ParallelReading, EdgeSequenceAfterALateFaultIsTheSerialOne) {
         ASSERT_EQ(threaded.count, serial.count);
         EXPECT_EQ(std::vector<int32_t>(threaded.ends, threaded.ends + 2 * threaded.count),
                   std::vector<int32_t>(serial.ends, serial.ends + 2 * serial.count));
+    }
+}
+
+// The store after a threaded reading: every vertex entry and every list, in order.
+std::vector<int64_t> StoreContents(const std::string& path, const ReadingPlan& plan,
+                                   std::string* error) {
+    int32_t count = -1;
+    GraphPtr g(ReadGraph(&count, path.c_str(), error, nullptr, plan));
+    std::vector<int64_t> contents = {count};
+    if (!g) return contents;
+    for (int32_t v = 1; v <= VertexCount(g.get()); ++v) {
+        const Vertex& vertex = g.get()[v];
+        contents.insert(contents.end(), {vertex.degree, vertex.label, vertex.xpos, vertex.ypos});
+        for (const HalfEdge* h = vertex.adj; h != nullptr; h = h->succ) {
+            contents.insert(contents.end(), {h->to, h->weight, h->twin->to});
+        }
+    }
+    return contents;
+}
+
+TEST(ParallelReading, StoreIsTheSerialOne) {
+    std::mt19937 random(29);
+    const std::string text = RegularFile(&random, 3000);
+    const std::string clean = Scratch("store.u", text);
+    const std::string late = Scratch(
+        "store_fault.u", "3001 0 U\n" + text.substr(text.find('\n') + 1) + "1 0 0 0\n3002 3\n");
+    for (const std::string& path : {clean, late}) {
+        SCOPED_TRACE(path);
+        std::string serial_error, threaded_error;
+        const auto serial = StoreContents(path, Serial(), &serial_error);
+        EXPECT_EQ(StoreContents(path, Threaded(3, 999), &threaded_error), serial);
+        EXPECT_EQ(threaded_error, serial_error);
     }
 }
 
