@@ -89,34 +89,42 @@ bool ReadGraphRecords(int32_t* count, const char* name, const volatile int* stop
     return ReadGraphRecordsFrom(stream, count, name, stop, sink, error);
 }
 
+// How the threaded reading of the records ended.
+enum class ThreadedReading { kDone, kInterrupted, kSerial };
+
 // The records after the header of a named file, each on a line of its own as the serial
-// reader's fast path takes them, tokenized by ParallelLines. True only when every record was
-// plainly regular and every rule held: a record over several lines, a number the fast path
-// leaves to the slow one, a neighbour above n, no memory, an early end, a read error or a stop
-// all give false, and the serial reader then reads the file again from its start, so that
-// every message and line number is its own.
+// reader's fast path takes them, tokenized by ParallelLines. kDone only when every record was
+// plainly regular and every rule held; the stop flag gives kInterrupted with *line the line
+// of the next record. A record over several lines, a number the fast path leaves to the slow
+// one, a neighbour above n, no memory, an early end or a read error give kSerial: the serial
+// reader then reads the file again from its start, so that every message and line number is
+// its own.
 template <class Sink>
-bool ReadGraphLinesInParallel(const TextStream& stream, int32_t* count, const char* name,
-                              const volatile int* stop, Sink* sink, const ReadingPlan& plan) {
+ThreadedReading ReadGraphLinesInParallel(const TextStream& stream, int32_t* count, const char* name,
+                                         const volatile int* stop, Sink* sink,
+                                         const ReadingPlan& plan, int64_t* line) {
+    constexpr ThreadedReading kSerial = ThreadedReading::kSerial;
     uint64_t start = 0;
     int32_t n = 0;
     {
         TextReader in(stream, stop);
         FileHeader header;
         std::string unused;
-        if (!ReadFileHeader(&in, kGraphFile, name, count, &header, &unused)) return false;
-        if (RefuseShortGraphFile(stream, header, name, &unused)) return false;
+        if (!ReadFileHeader(&in, kGraphFile, name, count, &header, &unused)) return kSerial;
+        if (RefuseShortGraphFile(stream, header, name, &unused)) return kSerial;
         n = header.n;
         start = in.offset();
+        *line = in.line();
     }
     struct stat info;
     const int fd = fileno(stream.file());
-    if (n == 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (n == 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return kSerial;
     const auto size = static_cast<uint64_t>(info.st_size);
-    if (size < start || size - start < plan.min_bytes) return false;
-    if (!sink->Start(n)) return false;
+    if (size < start || size - start < plan.min_bytes) return kSerial;
+    if (!sink->Start(n)) return kSerial;
     ParallelLines lines(fd, start, size, plan, stop);
-    if (!lines.Start()) return false;
+    if (!lines.Start()) return kSerial;
+    bool stopped = false;
 
     const uint8_t* counts = nullptr;
     const uint8_t* counts_end = nullptr;
@@ -125,29 +133,36 @@ bool ReadGraphLinesInParallel(const TextStream& stream, int32_t* count, const ch
     auto take = [&](int need, const int32_t** values) {
         while (counts == counts_end) {
             size_t got = 0;
-            if (!lines.Next(&counts, &got, &numbers)) return false;
+            if (!lines.Next(&counts, &got, &numbers)) {
+                stopped = lines.stopped();
+                return false;
+            }
             counts_end = counts + got;
         }
+        ++*line;
         const int held = *counts++;
         *values = numbers;
         numbers += held;
         return held >= need;
     };
-    for (int32_t i = 1; i <= n; ++i) {
-        const int32_t* vertex;  // k, label, xpos, ypos
-        if (!take(4, &vertex)) return false;
-        const int32_t k = vertex[0];
-        sink->Vertex(i, vertex[1], vertex[2], vertex[3]);
-        for (int32_t r = 0; r < k; ++r) {
-            const int32_t* neighbour;  // to, weight
-            if (!take(2, &neighbour)) return false;
-            const int32_t to = neighbour[0];
-            if (to > n) return false;
-            if (to > i && !sink->Edge(i, to, neighbour[1])) return false;
+    const ThreadedReading ended = [&] {
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t* vertex;  // k, label, xpos, ypos
+            if (!take(4, &vertex)) return kSerial;
+            const int32_t k = vertex[0];
+            sink->Vertex(i, vertex[1], vertex[2], vertex[3]);
+            for (int32_t r = 0; r < k; ++r) {
+                const int32_t* neighbour;  // to, weight
+                if (!take(2, &neighbour)) return kSerial;
+                const int32_t to = neighbour[0];
+                if (to > n) return kSerial;
+                if (to > i && !sink->Edge(i, to, neighbour[1])) return kSerial;
+            }
+            sink->VertexDone(i);
         }
-        sink->VertexDone(i);
-    }
-    return sink->Finish();
+        return sink->Finish() ? ThreadedReading::kDone : kSerial;
+    }();
+    return stopped ? ThreadedReading::kInterrupted : ended;
 }
 
 // As ReadGraphRecords, reading a large named file on plan's workers when it is plainly
@@ -158,7 +173,18 @@ bool ReadGraphRecords(int32_t* count, const char* name, const volatile int* stop
     TextStream stream = TextStream::OpenInput(name);
     if (RefuseUnopened(stream, kGraphFile.reader, name, error)) return false;
     if (plan.workers > 0 && stream.is_named()) {
-        if (ReadGraphLinesInParallel(stream, count, name, stop, sink, plan)) return true;
+        int64_t line = 1;
+        switch (ReadGraphLinesInParallel(stream, count, name, stop, sink, plan, &line)) {
+            case ThreadedReading::kDone:
+                return true;
+            case ThreadedReading::kInterrupted:
+                // Read again, the file would stop at its first line: name the line reached.
+                *error = FileFault(kGraphFile.reader, name, line,
+                                   Describe(TextReader::Status::kInterrupted));
+                return false;
+            case ThreadedReading::kSerial:
+                break;
+        }
         sink->Reset();
         std::rewind(stream.file());
     }

@@ -48,6 +48,8 @@ class ParallelLines {
     // line k, and all lines' numbers one after the other. False at the end of the range, on
     // a read error, or once the stop flag is seen.
     bool Next(const uint8_t** counts, size_t* lines, const int32_t** numbers);
+    // Whether the reading ended because the stop flag was seen.
+    bool stopped() const { return Stopped(); }
 
   private:
     struct Slot {

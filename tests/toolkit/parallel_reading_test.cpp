@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -274,8 +275,16 @@ TEST(ParallelReading, StopFlagEndsTheReadingAndTheNextOneWorks) {
     volatile int stop = 0;
     const Outcome stopped = Read(path, Threaded(3, 4096), &stop, true);
     EXPECT_FALSE(stopped.ok);
-    EXPECT_EQ(stopped.resets, 1);
-    EXPECT_NE(stopped.error.find("reading was interrupted"), std::string::npos) << stopped.error;
+    EXPECT_EQ(stopped.resets, 0);
+    // The line reached: vertex 100000's record is near line 350000 (3.5 lines a vertex), and
+    // the reading stops within a piece of it.
+    const std::string prefix = "ReadGraph: file " + path + ", line ";
+    ASSERT_EQ(stopped.error.rfind(prefix, 0), 0u) << stopped.error;
+    const long line = std::atol(stopped.error.c_str() + prefix.size());
+    EXPECT_GT(line, 300000);
+    EXPECT_LT(line, 400000);
+    EXPECT_NE(stopped.error.find(": reading was interrupted\n"), std::string::npos)
+        << stopped.error;
 
     stop = 0;
     const Outcome again = Read(path, Threaded(3, 4096), &stop);
