@@ -24,6 +24,12 @@ class EdgeSink {
         vertex_count_ = n;
         return true;
     }
+    void Reset() {
+        std::free(ends_);
+        ends_ = nullptr;
+        vertex_count_ = 0;
+        count_ = capacity_ = run_start_ = 0;
+    }
     void Vertex(int32_t, int32_t, int32_t, int32_t) { run_start_ = count_; }
     bool Edge(int32_t i, int32_t to, int32_t) {
         if (count_ == capacity_ && !Grow()) return false;
@@ -72,9 +78,9 @@ class EdgeSink {
 };
 
 bool ReadMatchingEdgesBody(int32_t* count, const char* name, MatchingEdges* out, std::string* error,
-                           const volatile int* stop) {
+                           const volatile int* stop, const ReadingPlan& plan) {
     EdgeSink sink;
-    if (!ReadGraphRecords(count, name, stop, &sink, error)) return false;
+    if (!ReadGraphRecords(count, name, stop, &sink, error, plan)) return false;
     sink.MoveTo(out);
     return true;
 }
@@ -83,12 +89,17 @@ bool ReadMatchingEdgesBody(int32_t* count, const char* name, MatchingEdges* out,
 
 bool ReadMatchingEdges(int32_t* count, const char* name, MatchingEdges* out, std::string* error,
                        const volatile int* stop) {
+    return ReadMatchingEdges(count, name, out, error, stop, DefaultReadingPlan());
+}
+
+bool ReadMatchingEdges(int32_t* count, const char* name, MatchingEdges* out, std::string* error,
+                       const volatile int* stop, const ReadingPlan& plan) {
     std::free(out->ends);
     out->ends = nullptr;
     out->count = 0;
     out->vertex_count = 0;
     return WithoutThrowing<bool>(kGraphFile.reader, error, false, [&](std::string* message) {
-        return ReadMatchingEdgesBody(count, name, out, message, stop);
+        return ReadMatchingEdgesBody(count, name, out, message, stop, plan);
     });
 }
 

@@ -10,6 +10,8 @@
 
 namespace talvisk {
 
+struct ReadingPlan;
+
 // Reads file name (empty: standard input) as ReadGraph does and puts into *out what
 // EdgesFromGraph would make of ReadGraph's graph: the same refusals and messages, the same
 // edges in the same order. Stores the vertex count into *count as soon as the header is read.
@@ -17,6 +19,10 @@ namespace talvisk {
 // edges the file has delivered, never with what its counts claim.
 bool ReadMatchingEdges(int32_t* count, const char* name, MatchingEdges* out, std::string* error,
                        const volatile int* stop = nullptr);
+// The same with the threads that read a large file chosen by plan (see parallel_lines.h); the
+// outcome is the same for every plan.
+bool ReadMatchingEdges(int32_t* count, const char* name, MatchingEdges* out, std::string* error,
+                       const volatile int* stop, const ReadingPlan& plan);
 
 }  // namespace talvisk
 

@@ -41,6 +41,15 @@ class StoreSink {
         for (uint64_t v = 0; v < entries; ++v) ends_[v] = HigherEnd{kNone, 0};
         return true;
     }
+    void Reset() {
+        for (int64_t k = 0; k < chunk_count_; ++k) std::free(chunks_[k]);
+        std::free(chunks_);
+        std::free(ends_);
+        chunks_ = nullptr;
+        ends_ = nullptr;
+        chunk_count_ = chunk_room_ = count_ = capacity_ = 0;
+        graph_.reset();
+    }
     void Vertex(int32_t i, int32_t label, int32_t xpos, int32_t ypos) {
         talvisk::Vertex& vertex = graph_.get()[i];
         vertex.label = label;
@@ -176,18 +185,23 @@ class StoreSink {
 
 namespace {
 
-Graph ReadGraphBody(int32_t* count, const char* name, std::string* error,
-                    const volatile int* stop) {
+Graph ReadGraphBody(int32_t* count, const char* name, std::string* error, const volatile int* stop,
+                    const ReadingPlan& plan) {
     StoreSink sink;
-    if (!ReadGraphRecords(count, name, stop, &sink, error)) return nullptr;
+    if (!ReadGraphRecords(count, name, stop, &sink, error, plan)) return nullptr;
     return sink.Take();
 }
 
 }  // namespace
 
 Graph ReadGraph(int32_t* count, const char* name, std::string* error, const volatile int* stop) {
+    return ReadGraph(count, name, error, stop, DefaultReadingPlan());
+}
+
+Graph ReadGraph(int32_t* count, const char* name, std::string* error, const volatile int* stop,
+                const ReadingPlan& plan) {
     return WithoutThrowing<Graph>(kGraphFile.reader, error, nullptr, [&](std::string* message) {
-        return ReadGraphBody(count, name, message, stop);
+        return ReadGraphBody(count, name, message, stop, plan);
     });
 }
 

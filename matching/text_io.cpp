@@ -190,6 +190,7 @@ bool TextReader::Refill() {
         interrupted_ = true;
         return false;
     }
+    const auto previous = static_cast<uint64_t>(end_ - buffer_);
     if (by_line_) {
         if (!RefillByLine()) return false;
     } else {
@@ -200,6 +201,7 @@ bool TextReader::Refill() {
         }
         end_ = buffer_ + got;
     }
+    consumed_ += previous;
     pos_ = buffer_;
     line_limit_ = buffer_;
     for (const char* p = end_; p > buffer_; --p) {

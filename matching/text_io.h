@@ -133,11 +133,13 @@ class TextReader {
         return after_last_newline && line_ > 1 ? line_ - 1 : line_;
     }
 
-  private:
-    static constexpr uint64_t kMagnitudeLimit = uint64_t{1} << 31;
+    // Bytes of the input consumed so far: where the next item would be read from. A named
+    // file's reader that has just finished a line is at that line's end.
+    uint64_t offset() const { return consumed_ + static_cast<uint64_t>(pos_ - buffer_); }
+
     static bool IsDigitChar(char c) { return static_cast<unsigned char>(c - '0') < 10; }
     // Reads an integer of one to nine digits (so within 32 bits) after blanks at *at, which
-    // must lie before the line's newline in the block; false, with *at unchanged, for every
+    // must lie before the line's newline in the buffer; false, with *at unchanged, for every
     // other case.
     static bool ParseOnLine(const char** at, int32_t* value) {
         const char* p = *at;
@@ -154,6 +156,9 @@ class TextReader {
         *at = p;
         return true;
     }
+
+  private:
+    static constexpr uint64_t kMagnitudeLimit = uint64_t{1} << 31;
     Status ReadIntSlow(int32_t* value);
     Status ReadRecordSlow(int32_t* values, int count);
     void SkipLineSlow();
@@ -181,6 +186,7 @@ class TextReader {
     const char* line_limit_ = nullptr;
     bool failed_ = false;
     bool interrupted_ = false;
+    uint64_t consumed_ = 0;  // bytes of the blocks before the current one
     int64_t line_ = 1;
     int64_t item_line_ = 1;
     int64_t record_line_ = 1;

@@ -5,7 +5,9 @@
 //   talvisk_bench_read MODE FILE [REPS] [TIMEOUT_S]
 //
 // MODE: cat (the file's bytes into a buffer: the I/O limit), readgraph (ReadGraph into the
-// store), readedges (ReadMatchingEdges), call (ReadMatchingEdges and the matching: what the
+// store), readedges (ReadMatchingEdges), readgraphserial and readserial (the two on the calling
+// thread alone), same (whether the threaded and the serial readers give the same edge sequence
+// and the same store), call (ReadMatchingEdges and the matching: what the
 // talvisk call does), storecall (ReadGraph, EdgesFromGraph's copy inside the matching, the
 // matching), lemon (LEMON's read, build and MaxMatching). A peak mode that runs past TIMEOUT_S
 // (default 600) prints the peak so far with status=timeout: the tables are all taken by then.
@@ -29,6 +31,7 @@
 #include "matching/graph.h"
 #include "matching/graph_file.h"
 #include "matching/max_cardinality_matching.h"
+#include "matching/parallel_lines.h"
 
 namespace {
 
@@ -190,7 +193,10 @@ long long Cardinality(const talvisk::MateTable& mate, int32_t n) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cat|readgraph|readedges|call|storecall|lemon FILE [REPS]\n",
+        std::fprintf(stderr,
+                     "usage: %s "
+                     "cat|readgraph|readgraphserial|readedges|readserial|same|call|storecall|lemon "
+                     "FILE [REPS]\n",
                      argv[0]);
         return 2;
     }
@@ -204,26 +210,60 @@ int main(int argc, char** argv) {
     }
     std::string error;
     int32_t n = 0;
-    if (mode == "cat" || mode == "readgraph" || mode == "readedges") {
+    if (mode == "cat" || mode == "readgraph" || mode == "readgraphserial" || mode == "readedges" ||
+        mode == "readserial") {
         std::vector<char> buf(static_cast<size_t>(bytes));
         if (!ReadBytes(path, &buf)) return 1;  // warms the page cache
         double seconds = -1;
+        talvisk::ReadingPlan plan = talvisk::DefaultReadingPlan();
+        if (mode == "readserial" || mode == "readgraphserial") plan.workers = 0;
         if (mode == "cat") {
             seconds = MedianSeconds<int>(reps, [&](int*) { return ReadBytes(path, &buf); });
-        } else if (mode == "readgraph") {
+        } else if (mode == "readgraph" || mode == "readgraphserial") {
             seconds = MedianSeconds<talvisk::GraphPtr>(reps, [&](talvisk::GraphPtr* g) {
-                g->reset(talvisk::ReadGraph(&n, path, &error));
+                g->reset(talvisk::ReadGraph(&n, path, &error, nullptr, plan));
                 return *g != nullptr;
             });
         } else {
             seconds =
                 MedianSeconds<talvisk::MatchingEdges>(reps, [&](talvisk::MatchingEdges* edges) {
-                    return talvisk::ReadMatchingEdges(&n, path, edges, &error);
+                    return talvisk::ReadMatchingEdges(&n, path, edges, &error, nullptr, plan);
                 });
         }
         if (seconds < 0) std::fprintf(stderr, "%s", error.c_str());
         PrintSpeed(mode.c_str(), bytes, seconds);
         return seconds < 0 ? 1 : 0;
+    }
+    if (mode == "same") {
+        talvisk::ReadingPlan serial = talvisk::DefaultReadingPlan();
+        serial.workers = 0;
+        talvisk::MatchingEdges a, b;
+        int32_t na = -1, nb = -1;
+        std::string ea, eb;
+        const bool ra = talvisk::ReadMatchingEdges(&na, path, &a, &ea, nullptr, serial);
+        const bool rb =
+            talvisk::ReadMatchingEdges(&nb, path, &b, &eb, nullptr, talvisk::DefaultReadingPlan());
+        const bool edges_same = ra == rb && na == nb && ea == eb && a.count == b.count &&
+                                std::equal(a.ends, a.ends + 2 * a.count, b.ends);
+        talvisk::GraphPtr ga(talvisk::ReadGraph(&na, path, &ea, nullptr, serial));
+        talvisk::GraphPtr gb(
+            talvisk::ReadGraph(&nb, path, &eb, nullptr, talvisk::DefaultReadingPlan()));
+        bool store_same = (ga == nullptr) == (gb == nullptr) && na == nb && ea == eb;
+        for (int32_t v = 1; store_same && ga && v <= talvisk::VertexCount(ga.get()); ++v) {
+            const talvisk::Vertex& x = ga.get()[v];
+            const talvisk::Vertex& y = gb.get()[v];
+            store_same =
+                x.degree == y.degree && x.label == y.label && x.xpos == y.xpos && x.ypos == y.ypos;
+            const talvisk::HalfEdge* h = x.adj;
+            const talvisk::HalfEdge* k = y.adj;
+            for (; store_same && h != nullptr && k != nullptr; h = h->succ, k = k->succ) {
+                store_same = h->to == k->to && h->weight == k->weight;
+            }
+            store_same = store_same && h == nullptr && k == nullptr;
+        }
+        std::printf("mode=same edges=%lld edges_same=%d store_same=%d\n",
+                    static_cast<long long>(a.count), edges_same ? 1 : 0, store_same ? 1 : 0);
+        return edges_same && store_same ? 0 : 1;
     }
     const double base = StatusMb("VmRSS");
     g_mode = argv[1];
