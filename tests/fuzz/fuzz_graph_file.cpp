@@ -12,6 +12,7 @@
 #include "matching/graph.h"
 #include "matching/graph_file.h"
 #include "matching/max_cardinality_matching.h"
+#include "matching/parallel_lines.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/matching/plain_matching.h"
 
@@ -53,12 +54,15 @@ Edges CheckStore(const Vertex* g) {
     return edges;
 }
 
-// ReadMatchingEdges on the same file: the same outcome as the store's route.
-void CheckDirectRoute(const char* path, const Vertex* g, int32_t count, const std::string& error) {
+// ReadMatchingEdges on the same file, serially and on threads with tiny pieces (so that
+// pieces end inside numbers and records): the same outcome as the store's route.
+void CheckDirectRoute(const char* path, const Vertex* g, int32_t count, const std::string& error,
+                      const talvisk::ReadingPlan& plan) {
     talvisk::MatchingEdges direct;
     int32_t direct_count = -1;
     std::string direct_error;
-    const bool read = talvisk::ReadMatchingEdges(&direct_count, path, &direct, &direct_error);
+    const bool read =
+        talvisk::ReadMatchingEdges(&direct_count, path, &direct, &direct_error, nullptr, plan);
     FUZZ_CHECK(read == (g != nullptr));
     FUZZ_CHECK(direct_error == error);
     FUZZ_CHECK(direct_count == count);
@@ -106,7 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = -1;
     std::string error;
     GraphPtr g(talvisk::ReadGraph(&count, input.path(), &error));
-    CheckDirectRoute(input.path(), g.get(), count, error);
+    talvisk::ReadingPlan threaded;
+    threaded.workers = 2;
+    threaded.piece_bytes = 5;
+    threaded.min_bytes = 0;
+    for (const talvisk::ReadingPlan& plan : {talvisk::ReadingPlan{}, threaded}) {
+        CheckDirectRoute(input.path(), g.get(), count, error, plan);
+    }
     if (!g) {
         FUZZ_CHECK(!error.empty() && error.back() == '\n');
         FUZZ_CHECK(error.rfind("ReadGraph: file ", 0) == 0);
