@@ -16,7 +16,7 @@ uint64_t bits(double v) {
     return b;
 }
 
-// splitmix64's finaliser: nearby costs and values must not share a hash.
+// splitmix64's finaliser, once per column: the table's slot and tag come from its bits.
 uint64_t scramble(uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -24,13 +24,18 @@ uint64_t scramble(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-uint64_t mix(uint64_t h, uint64_t v) { return scramble(h ^ scramble(v)); }
+// One multiply per word: each step is a bijection of h for a given word, so columns that
+// differ in one word never share a hash, and the chain stays short for the processor.
+uint64_t step(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9fb21c651e98df25ULL;
+    return h ^ (h >> 32);
+}
 
 uint64_t columnHash(const ModelData& d, int j) {
-    uint64_t h = mix(d.isInteger(j) ? 1 : 2, bits(d.cost[j]));
+    uint64_t h = step(d.isInteger(j) ? 1 : 2, bits(d.cost[j]));
     for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
-        h = mix(mix(h, static_cast<uint64_t>(d.rowIndex[k])), bits(d.value[k]));
-    return h;
+        h = step(step(h, static_cast<uint64_t>(d.rowIndex[k])), bits(d.value[k]));
+    return scramble(h);
 }
 
 bool sameColumn(const ModelData& d, int a, int b) {
@@ -68,7 +73,7 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     std::vector<uint64_t> hash(d.ncols);
     for (int j = 0; j < d.ncols; ++j) hash[j] = columnHash(d, j);
     std::vector<int> first;  // the first member of each group
-    std::vector<uint64_t> groupHash;
+    first.reserve(d.ncols);
     size_t size = 1;
     while (size < 2 * static_cast<size_t>(d.ncols)) size *= 2;
     std::vector<Slot> table(size);
@@ -80,7 +85,7 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
         size_t slot = h & (size - 1);
         for (; table[slot].group >= 0; slot = (slot + 1) & (size - 1)) {
             const int g = table[slot].group;
-            if (table[slot].tag == tag && groupHash[g] == h && sameColumn(d, first[g], j)) {
+            if (table[slot].tag == tag && hash[first[g]] == h && sameColumn(d, first[g], j)) {
                 m.groupOf[j] = g;
                 break;
             }
@@ -89,7 +94,6 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
         m.groupOf[j] = static_cast<int>(first.size());
         table[slot] = {tag, m.groupOf[j]};
         first.push_back(j);
-        groupHash.push_back(h);
     }
     const int groups = static_cast<int>(first.size());
     m.changed = groups < d.ncols;

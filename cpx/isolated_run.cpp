@@ -158,7 +158,9 @@ bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
 }
 
 std::string pack(const CbcReport& report) {
-    Writer w;
+    Sizer size;
+    reportFields(size, report);
+    Writer w(size.size());
     reportFields(w, report);
     return w.take();
 }
@@ -209,9 +211,13 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
         channel.send(std::string(1, kLogLine) + line);
     };
     listener.solutionFound = [&channel] { channel.send(std::string(1, kSolution)); };
+    // The answer goes out before CBC's objects and the model are freed; the next request
+    // waits for that in the socket.
+    listener.reportReady = [&channel](const CbcReport& report) { channel.reply(pack(report)); };
     std::string failure;
     try {
-        return pack(runCbc(model, params, settings, listener));
+        const CbcReport report = runCbc(model, params, settings, listener);
+        return channel.replied() ? std::string() : pack(report);
     } catch (const CoinError& e) {
         failure = "CBC raised an error: " + e.message();
     } catch (const std::bad_alloc&) {

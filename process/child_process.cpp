@@ -106,8 +106,8 @@ void placeAt(int fd, int target) {
     }
     dup2(kErrorFd, STDERR_FILENO);
 
-    ChildChannel channel(kReplyFd);
     for (;;) {
+        ChildChannel channel(kReplyFd);
         char header[kHeader];
         if (!readAll(kRequestFd, header, sizeof header) || header[0] != kRequest) _exit(0);
         uint64_t size = 0;
@@ -120,7 +120,8 @@ void placeAt(int fd, int target) {
         } catch (...) {
             _exit(3);
         }
-        if (!writeFrame(kReplyFd, kResult, result)) _exit(4);
+        if (channel.replied() ? !channel.delivered() : !writeFrame(kReplyFd, kResult, result))
+            _exit(4);
     }
 }
 
@@ -166,7 +167,18 @@ void appendLimited(std::string& text, const char* data, size_t size) {
 
 }  // namespace
 
-bool ChildChannel::send(const std::string& message) { return writeFrame(fd_, kMessage, message); }
+bool ChildChannel::send(const std::string& message) {
+    // After the result the caller reads no more of this request; a message would reach the
+    // next one.
+    return !replied_ && writeFrame(fd_, kMessage, message);
+}
+
+bool ChildChannel::reply(const std::string& result) {
+    if (replied_) return false;
+    replied_ = true;
+    delivered_ = writeFrame(fd_, kResult, result);
+    return delivered_;
+}
 
 bool Worker::start(std::string& failure) {
     int requests[2], replies[2], errors[2];
@@ -207,16 +219,31 @@ bool Worker::start(std::string& failure) {
     return true;
 }
 
+bool Worker::alive() {
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(pid_, &status, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0) return true;
+    // Reaped here, or by the host (no such child then): either way it is gone.
+    if (waited == pid_ || errno == ECHILD) reaped_ = true;
+    return !reaped_;
+}
+
 std::string Worker::reap() {
     for (int* fd : {&requests_, &replies_, &errors_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
     int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    pid_t waited = -1;
+    if (!reaped_) {
+        do {
+            waited = waitpid(pid_, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+    }
+    reaped_ = false;
     const bool reaped = waited == pid_;
     pid_ = -1;
     // The host may reap children itself; without a status the missing result says enough.
@@ -240,6 +267,7 @@ void Worker::end() {
 ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
     ChildOutcome outcome;
     if (!ownWorker()) end();
+    if (pid_ > 0 && !alive()) reap();
     if (pid_ <= 0 && !start(outcome.failure)) return outcome;
 
     FrameReader frames;
