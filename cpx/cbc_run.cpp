@@ -202,14 +202,13 @@ void loadForCbc(OsiClpSolverInterface& lp, const ModelData& d, const CbcColumns&
         rowLo[i] = coin(d.rowLower[i]);
         rowUp[i] = coin(d.rowUpper[i]);
     }
-    std::vector<int> lengths(n);
-    for (int j = 0; j < n; ++j) lengths[j] = d.colStart[j + 1] - d.colStart[j];
-    CoinPackedMatrix matrix(true, cbcRows, n, static_cast<CoinBigIndex>(d.value.size()),
-                            d.value.data(), d.rowIndex.data(), d.colStart.data(), lengths.data());
-    lp.loadProblem(matrix, c.lower.data(), c.upper.data(), c.obj.data(), rowLo.data(),
-                   rowUp.data());
+    // Straight from the model's arrays: CLP copies them once, into its own matrix.
+    lp.loadProblem(n, cbcRows, d.colStart.data(), d.rowIndex.data(), d.value.data(), c.lower.data(),
+                   c.upper.data(), c.obj.data(), rowLo.data(), rowUp.data());
+    std::vector<int> integers;
     for (int j = 0; j < n; ++j)
-        if (d.isInteger(j)) lp.setInteger(j);
+        if (d.isInteger(j)) integers.push_back(j);
+    lp.setInteger(integers.data(), static_cast<int>(integers.size()));
     if (!named) return;
     for (int j = 0; j < n; ++j) lp.setColName(j, columnName(j));
     // Column names (the start goes by name) without row names crash CLP's presolve when

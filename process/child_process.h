@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,14 @@ class ChildChannel {
     bool delivered_ = false;
 };
 
+// A request handed over piece by piece, so that a large one is never copied whole: write
+// calls put with each piece in order, and the pieces add up to size bytes.
+struct RequestSource {
+    using Put = std::function<bool(const void* data, size_t size)>;
+    uint64_t size = 0;
+    std::function<bool(const Put& put)> write;
+};
+
 struct ChildWatch {
     std::function<void(const std::string& message)> onMessage;
     // Asked every pollMilliseconds while the child works; true ends the child at once.
@@ -69,6 +78,9 @@ class Worker {
     // handler that throws ends the child. A child that died after its last answer is replaced
     // before the request goes out, so its end is not taken for this request's.
     ChildOutcome call(const std::string& request, const ChildWatch& watch = ChildWatch());
+    // The same with the request written straight into the channel; one whose pieces do not
+    // add up to its size ends the child and fails.
+    ChildOutcome call(const RequestSource& request, const ChildWatch& watch = ChildWatch());
     bool running() const { return ownWorker(); }
 
   private:

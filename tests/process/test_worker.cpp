@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -89,6 +90,30 @@ TEST(Worker, AnEarlyAnswerReturnsAtOnceAndWhatFollowsItReachesNoRequest) {
     const proc::ChildOutcome fresh = worker.call("pid");
     ASSERT_TRUE(fresh.finished) << fresh.failure;
     EXPECT_NE(fresh.result, pid);
+}
+
+TEST(Worker, ARequestInPiecesArrivesWholeAndOneCutShortFails) {
+    proc::Worker worker(handle);
+    const char* pieces[] = {"ec", "ho ", "in pieces"};
+    proc::RequestSource request;
+    request.size = 14;
+    request.write = [&pieces](const proc::RequestSource::Put& put) {
+        for (const char* piece : pieces)
+            if (!put(piece, std::strlen(piece))) return false;
+        return true;
+    };
+    const proc::ChildOutcome whole = worker.call(request);
+    ASSERT_TRUE(whole.finished) << whole.failure;
+    EXPECT_EQ(whole.result, "in pieces");
+    // Short of its size or past it: the child, which would wait for the rest or read the
+    // excess as the next request, is ended, and the next request goes to a new one.
+    for (uint64_t size : {20, 10}) {
+        request.size = size;
+        const proc::ChildOutcome cut = worker.call(request);
+        EXPECT_FALSE(cut.finished) << size;
+        EXPECT_FALSE(worker.running()) << size;
+        EXPECT_EQ(worker.call("echo after").result, "after") << size;
+    }
 }
 
 TEST(Worker, AStopEndsTheRequestAndTheNextOneWorks) {
