@@ -279,14 +279,21 @@ class RootRelaxation {
     std::thread thread_;
 };
 
-// f's value, computed on a thread of its own when one can be started.
+// A model this large is worth a thread for a check beside the loading; a small one loads in
+// less time than a thread takes to start.
+constexpr size_t kEntriesForAThread = 100000;
+
+// f's value, computed on a thread of its own when asked and one can be started, else when it
+// is asked for.
 template <class F>
-std::future<bool> besideOrHere(F f) {
-    try {
-        return std::async(std::launch::async, f);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, f);
+std::future<bool> besideOrHere(bool beside, F f) {
+    if (beside) {
+        try {
+            return std::async(std::launch::async, f);
+        } catch (const std::system_error&) {
+        }
     }
+    return std::async(std::launch::deferred, f);
 }
 
 // CBC's main loop on the model, as the cbc program runs it with these arguments; the seconds
@@ -355,7 +362,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     CbcReport report;
     // The check for rows equal up to a factor reads the model alone: it runs while the model
     // is loaded.
-    std::future<bool> rangedOrParallel = besideOrHere([&d] { return hasRangedOrParallelRows(d); });
+    std::future<bool> rangedOrParallel = besideOrHere(d.value.size() >= kEntriesForAThread,
+                                                      [&d] { return hasRangedOrParallelRows(d); });
     const CbcColumns columns = columnsForCbc(d);
     const bool screen = p.get(CPX_PARAM_SCRIND) != 0;
     const LogLevels levels = logLevels(p);
