@@ -4,7 +4,6 @@
 #include <CbcModel.hpp>
 #include <CbcSolver.hpp>
 #include <CoinMessageHandler.hpp>
-#include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 #include <algorithm>
 #include <chrono>
