@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "cpx/checked_solve.h"
@@ -37,7 +38,62 @@ bool isHuge(double v) { return std::fabs(v) >= CPX_INFBOUND; }
 // answers for another model.
 constexpr double kCostRatioLimit = 1e12;
 
+// The tables of the last model let go, kept for the next copy: a large model's copy then lands
+// in memory at hand instead of pages the system must clear and map again, which on a model of
+// 10^6 nonzeros is most of the copy's time. One model's worth, up to kSpareBytes.
+constexpr size_t kSpareBytes = size_t{256} << 20;
+
+template <class T>
+size_t bytesOf(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+struct Spare {
+    std::mutex mutex;
+    ModelData model;
+};
+
+Spare& spare() {
+    static Spare s;
+    return s;
+}
+
+void keepSpare(ModelData&& d) {
+    const size_t bytes = bytesOf(d.cost) + bytesOf(d.lb) + bytesOf(d.ub) + bytesOf(d.sense) +
+                         bytesOf(d.rhs) + bytesOf(d.rngval) + bytesOf(d.rowLower) +
+                         bytesOf(d.rowUpper) + bytesOf(d.colStart) + bytesOf(d.rowIndex) +
+                         bytesOf(d.value) + bytesOf(d.ctype) + bytesOf(d.startIndex) +
+                         bytesOf(d.startValue);
+    if (bytes > kSpareBytes) return;
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.model = std::move(d);
+}
+
+// An empty model whose tables keep the spare's room.
+ModelData takeSpare() {
+    Spare& s = spare();
+    ModelData d;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        d = std::move(s.model);
+        s.model = ModelData();
+    }
+    for (auto* v : {&d.cost, &d.lb, &d.ub, &d.rhs, &d.rngval, &d.rowLower, &d.rowUpper, &d.value,
+                    &d.startValue})
+        v->clear();
+    for (auto* v : {&d.colStart, &d.rowIndex, &d.startIndex}) v->clear();
+    d.sense.clear();
+    d.ctype.clear();
+    d.name.clear();
+    d.ncols = d.nrows = 0;
+    d.objsense = 1;
+    return d;
+}
+
 }  // namespace
+
+CbcProblem::~CbcProblem() { keepSpare(std::move(data_)); }
 
 bool CbcProblem::objectiveWithinReach(const double* objective, int n) {
     double largest = 0, smallest = kInf;
@@ -64,7 +120,7 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
     refusal_.clear();
     if (numcols < 0 || numrows < 0 || (objsense != 1 && objsense != -1)) return CPXERR_BAD_ARGUMENT;
     if (numcols > 0 && (!matbeg || !matcnt)) return CPXERR_NULL_POINTER;
-    ModelData d;
+    ModelData d = takeSpare();
     d.name = data_.name;
     d.ncols = numcols;
     d.nrows = numrows;
@@ -146,6 +202,7 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
                 return CPXERR_BAD_SENSE;
         }
     }
+    keepSpare(std::move(data_));
     data_ = std::move(d);
     result_ = SolveResult();
     return 0;

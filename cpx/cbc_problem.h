@@ -13,6 +13,9 @@ namespace cpx {
 class CbcProblem {
   public:
     explicit CbcProblem(const char* name) { data_.name = name ? name : ""; }
+    ~CbcProblem();
+    CbcProblem(const CbcProblem&) = delete;
+    CbcProblem& operator=(const CbcProblem&) = delete;
 
     // Each returns 0 or an error code of the layer.
     int copyLp(int numcols, int numrows, int objsense, const double* objective, const double* rhs,

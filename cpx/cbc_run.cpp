@@ -4,7 +4,6 @@
 #include <CbcModel.hpp>
 #include <CbcSolver.hpp>
 #include <CoinMessageHandler.hpp>
-#include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 #include <algorithm>
 #include <chrono>
@@ -12,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "cpx/cpx_api.h"
@@ -150,6 +152,8 @@ std::vector<std::string> cbcArguments(const ParamValues& p, int objsense, bool r
 
 namespace {
 
+std::string columnName(int j) { return "C" + std::to_string(j + 1); }
+
 // The columns as CBC is to see them: CBC always minimises, so a maximisation goes in negated
 // (its results come back); bounds at CBC's infinity.
 struct CbcColumns {
@@ -186,9 +190,10 @@ CbcColumns columnsForCbc(const ModelData& d) {
     return c;
 }
 
-// Loads the model into lp, its columns named C1, C2, ... (the names a start goes by).
-std::vector<std::string> loadForCbc(OsiClpSolverInterface& lp, const ModelData& d,
-                                    const CbcColumns& c) {
+// Loads the model into lp. With names, the columns are C1, C2, ... (the names a start goes
+// by); without, CBC's search takes the same path and a large model is spared a string per
+// column and row in each of CBC's copies.
+void loadForCbc(OsiClpSolverInterface& lp, const ModelData& d, const CbcColumns& c, bool named) {
     const int n = d.ncols;
     const int cbcRows = std::max(d.nrows, 1);  // CBC wants a row; a free empty one will do
     std::vector<double> rowLo(cbcRows, -COIN_DBL_MAX), rowUp(cbcRows, COIN_DBL_MAX);
@@ -196,50 +201,49 @@ std::vector<std::string> loadForCbc(OsiClpSolverInterface& lp, const ModelData& 
         rowLo[i] = coin(d.rowLower[i]);
         rowUp[i] = coin(d.rowUpper[i]);
     }
-    std::vector<int> lengths(n);
-    for (int j = 0; j < n; ++j) lengths[j] = d.colStart[j + 1] - d.colStart[j];
-    CoinPackedMatrix matrix(true, cbcRows, n, static_cast<CoinBigIndex>(d.value.size()),
-                            d.value.data(), d.rowIndex.data(), d.colStart.data(), lengths.data());
-    lp.loadProblem(matrix, c.lower.data(), c.upper.data(), c.obj.data(), rowLo.data(),
-                   rowUp.data());
-    std::vector<std::string> names(n);
-    for (int j = 0; j < n; ++j) {
-        names[j] = "C" + std::to_string(j + 1);
-        lp.setColName(j, names[j]);
-        if (d.isInteger(j)) lp.setInteger(j);
-    }
+    // Straight from the model's arrays: CLP copies them once, into its own matrix.
+    lp.loadProblem(n, cbcRows, d.colStart.data(), d.rowIndex.data(), d.value.data(), c.lower.data(),
+                   c.upper.data(), c.obj.data(), rowLo.data(), rowUp.data());
+    std::vector<int> integers;
+    for (int j = 0; j < n; ++j)
+        if (d.isInteger(j)) integers.push_back(j);
+    lp.setInteger(integers.data(), static_cast<int>(integers.size()));
+    if (!named) return;
+    for (int j = 0; j < n; ++j) lp.setColName(j, columnName(j));
     // Column names (the start goes by name) without row names crash CLP's presolve when
     // CBC undoes its preprocessing; the cbc program, reading names of both, never meets it.
     for (int i = 0; i < cbcRows; ++i) lp.setRowName(i, "R" + std::to_string(i + 1));
-    return names;
 }
 
-// A copy of the root relaxation, solved by the primal simplex and without presolve (CLP's
-// dual simplex and its presolve both call some unbounded relaxations infeasible): CBC's count
-// leaves out its root's iterations, and its verdicts on unboundedness need a second look.
-// (Handed a solved relaxation instead, CBC takes other paths: enigma 0.6 s -> 5 s.)
+// The root relaxation, loaded apart and solved by the primal simplex and without presolve
+// (CLP's dual simplex and its presolve both call some unbounded relaxations infeasible): CBC's
+// count leaves out its root's iterations, and its verdicts on unboundedness need a second look.
+// (Handed a solved relaxation instead, CBC takes other paths: enigma 0.6 s -> 5 s.) It is
+// loaded from the model, not copied from CBC's solver, so that nothing of it stands between
+// the call and the search; a run that never asks for it never loads it.
 class RootRelaxation {
   public:
-    RootRelaxation(const OsiClpSolverInterface& lp, double timeLimit)
-        : root_(lp), timeLimit_(timeLimit) {
+    RootRelaxation(const ModelData& d, const CbcColumns& c, CoinMessageHandler* handler,
+                   double timeLimit)
+        : d_(d), c_(c), handler_(handler), timeLimit_(timeLimit) {
         quiet_.setLogLevel(0);
     }
     ~RootRelaxation() {
         if (thread_.joinable()) thread_.join();
     }
 
-    // With threads to spare the copy is solved beside the search, so that it adds nothing to
-    // the call's time; it logs nowhere, as the handler it shares with CBC's solver is not for
-    // two threads at once.
+    // With threads to spare the relaxation is loaded and solved beside the search, so that it
+    // adds nothing to the call's time; it logs nowhere, as the handler it would share with
+    // CBC's solver is not for two threads at once.
     void startBeside() {
-        root_.passInMessageHandler(&quiet_);
+        handler_ = &quiet_;
         thread_ = std::thread([this] { solve(); });
     }
     void join() {
         if (!thread_.joinable()) return;
         thread_.join();
-        // CLP's limit counts processor time, which CBC's threads spend too: a copy stopped
-        // before a proof is solved on after the search, as without threads.
+        // CLP's limit counts processor time, which CBC's threads spend too: a relaxation
+        // stopped before a proof is solved on after the search, as without threads.
         solved_ = root_.isProvenOptimal() || root_.isProvenDualInfeasible() ||
                   root_.isProvenPrimalInfeasible();
     }
@@ -253,18 +257,43 @@ class RootRelaxation {
     void solve() {
         if (solved_) return;
         solved_ = true;
+        if (!loaded_) {
+            loaded_ = true;
+            root_.passInMessageHandler(handler_);
+            loadForCbc(root_, d_, c_, false);
+        }
         if (timeLimit_ < 1e75) root_.getModelPtr()->setMaximumSeconds(timeLimit_);
         root_.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
         root_.setHintParam(OsiDoDualInInitial, false, OsiHintDo);
         root_.initialSolve();
     }
 
+    const ModelData& d_;
+    const CbcColumns& c_;
+    CoinMessageHandler* handler_;
     OsiClpSolverInterface root_;
     double timeLimit_;
-    bool solved_ = false;
+    bool loaded_ = false, solved_ = false;
     CoinMessageHandler quiet_;
     std::thread thread_;
 };
+
+// A model this large is worth a thread for a check beside the loading; a small one loads in
+// less time than a thread takes to start.
+constexpr size_t kEntriesForAThread = 100000;
+
+// f's value, computed on a thread of its own when asked and one can be started, else when it
+// is asked for.
+template <class F>
+std::future<bool> besideOrHere(bool beside, F f) {
+    if (beside) {
+        try {
+            return std::async(std::launch::async, f);
+        } catch (const std::system_error&) {
+        }
+    }
+    return std::async(std::launch::deferred, f);
+}
 
 // CBC's main loop on the model, as the cbc program runs it with these arguments; the seconds
 // its search took.
@@ -330,6 +359,10 @@ CbcEndState endState(const CbcModel& model, const double* best, const CbcColumns
 CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& settings,
                  const CbcListener& listener) {
     CbcReport report;
+    // The check for rows equal up to a factor reads the model alone: it runs while the model
+    // is loaded.
+    std::future<bool> rangedOrParallel = besideOrHere(d.value.size() >= kEntriesForAThread,
+                                                      [&d] { return hasRangedOrParallelRows(d); });
     const CbcColumns columns = columnsForCbc(d);
     const bool screen = p.get(CPX_PARAM_SCRIND) != 0;
     const LogLevels levels = logLevels(p);
@@ -343,25 +376,30 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
     modelHandler.setLogLevel(std::max(levels.cbc, 1));
     lpHandler.setLogLevel(levels.lp);
 
-    OsiClpSolverInterface lp;
-    lp.passInMessageHandler(&lpHandler);
-    const std::vector<std::string> names = loadForCbc(lp, d, columns);
-    RootRelaxation root(lp, p.get(CPX_PARAM_TILIM));
+    // CBC keeps the solver it is handed, so it makes no copy of the loaded model; the copy it
+    // would keep beside it is one CBC's driver never reads.
+    auto lp = std::make_unique<OsiClpSolverInterface>();
+    lp->passInMessageHandler(&lpHandler);
+    const bool named = !d.startIndex.empty();
+    loadForCbc(*lp, d, columns, named);
+    RootRelaxation root(d, columns, &lpHandler, p.get(CPX_PARAM_TILIM));
 
-    CbcModel model(lp);
+    CbcModel model;
+    OsiSolverInterface* handed = lp.release();
+    model.assignSolver(handed);
     model.passInMessageHandler(&modelHandler);
     model.solver()->passInMessageHandler(&lpHandler);
     SolutionNotifier notifier(&listener);
     model.passInEventHandler(&notifier);
-    if (!d.startIndex.empty()) {
+    if (named) {
         std::vector<std::pair<std::string, double>> start;
         for (size_t i = 0; i < d.startIndex.size(); ++i)
-            start.emplace_back(names[d.startIndex[i]], d.startValue[i]);
+            start.emplace_back(columnName(d.startIndex[i]), d.startValue[i]);
         model.setMIPStart(start);
     }
 
     const std::vector<std::string> args =
-        cbcArguments(p, d.objsense, hasRangedOrParallelRows(d), settings);
+        cbcArguments(p, d.objsense, rangedOrParallel.get(), settings);
     if (columns.anyInteger && threadsToRun(p.get(CPX_PARAM_THREADS)) > 1) root.startBeside();
     const double seconds = runCbcMain(model, args, screen);
     const bool timeLimitReached =
@@ -398,9 +436,11 @@ CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& se
             report.boundKnown = true;
         }
     }
-    if (!verdict.reportsPoint) return report;
-    r.hasSolution = true;
-    r.x.assign(best, best + d.ncols);
+    if (verdict.reportsPoint) {
+        r.hasSolution = true;
+        r.x.assign(best, best + d.ncols);
+    }
+    if (listener.reportReady) listener.reportReady(report);
     return report;
 }
 

@@ -40,6 +40,9 @@ struct CbcListener {
     // Asked at each of CBC's events; true ends the search as a limit would, and the run
     // reports what it has.
     std::function<bool()> stopRequested;
+    // Called with the run's report while CBC's objects still stand, so that the report can be
+    // passed on before the time it takes to free them.
+    std::function<void(const CbcReport& report)> reportReady;
 };
 
 // CBC's command line for the parameters in force, the model's sense, whether the model has

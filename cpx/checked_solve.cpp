@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "cpx/cpx_api.h"
 #include "cpx/duplicate_columns.h"
@@ -197,8 +198,9 @@ Attempt CheckedSolve::run(const CbcSettings& settings) {
         watched ? runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate, watch_)
                 : runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate);
     if (a.outcome.kind != IsolatedOutcome::Finished) return a;
-    const CbcReport& report = a.outcome.report;
-    a.result = report.result;
+    // The point moves over (a large model's is megabytes); the report's scalars stay.
+    CbcReport& report = a.outcome.report;
+    a.result = std::move(report.result);
     if (report.boundKnown) {
         a.result.bound = report.result.bound / cbc_.objectiveFactor();
         a.result.hasBound = true;
@@ -207,7 +209,7 @@ Attempt CheckedSolve::run(const CbcSettings& settings) {
                 (report.infeasibleInPreprocessing && !report.result.hasSolution);
     SolveResult& r = a.result;
     if (!r.hasSolution) return a;
-    r.x = splitMergedPoint(d_, cbc_.merged, r.x);
+    if (cbc_.merged.changed) r.x = splitMergedPoint(d_, cbc_.merged, r.x);
     r.activity = rowActivities(d_, r.x);
     r.objective = objectiveValue(d_, r.x);
     r.bound = report.boundKnown ? report.result.bound / cbc_.objectiveFactor() : r.objective;
@@ -275,7 +277,7 @@ int CheckedSolve::solve(SolveResult& result) {
         a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven || a.suspect;
     const bool quick = firstSeconds < kSecondOpinionSeconds;
     if (!doubt && !quick) {
-        result = a.result;
+        result = std::move(a.result);
         settleInfeasible(first, result);
         return 0;
     }

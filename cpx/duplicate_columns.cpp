@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace cpx {
 
@@ -16,7 +17,7 @@ uint64_t bits(double v) {
     return b;
 }
 
-// splitmix64's finaliser: nearby costs and values must not share a hash.
+// splitmix64's finaliser, once per column: the table's slot and tag come from its bits.
 uint64_t scramble(uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -24,13 +25,18 @@ uint64_t scramble(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-uint64_t mix(uint64_t h, uint64_t v) { return scramble(h ^ scramble(v)); }
+// One multiply per word: each step is a bijection of h for a given word, so columns that
+// differ in one word never share a hash, and the chain stays short for the processor.
+uint64_t step(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9fb21c651e98df25ULL;
+    return h ^ (h >> 32);
+}
 
 uint64_t columnHash(const ModelData& d, int j) {
-    uint64_t h = mix(d.isInteger(j) ? 1 : 2, bits(d.cost[j]));
+    uint64_t h = step(d.isInteger(j) ? 1 : 2, bits(d.cost[j]));
     for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
-        h = mix(mix(h, static_cast<uint64_t>(d.rowIndex[k])), bits(d.value[k]));
-    return h;
+        h = step(step(h, static_cast<uint64_t>(d.rowIndex[k])), bits(d.value[k]));
+    return scramble(h);
 }
 
 bool sameColumn(const ModelData& d, int a, int b) {
@@ -52,35 +58,71 @@ double memberUpper(const ModelData& d, int j) {
     return d.isInteger(j) ? std::floor(d.colUpper(j)) : d.colUpper(j);
 }
 
+struct Slot {
+    uint32_t tag = 0;
+    int group = -1;
+};
+
+// The table and the groups' first members, kept from one merge to the next: a large model's
+// table is megabytes that the system would otherwise clear and map again at every solve. Kept
+// up to kKeptBytes.
+struct Workspace {
+    std::mutex mutex;
+    std::vector<Slot> table;
+    std::vector<int> first;
+};
+constexpr size_t kKeptBytes = size_t{256} << 20;
+
+Workspace& workspace() {
+    static Workspace w;
+    return w;
+}
+
 }  // namespace
 
 MergedModel mergeDuplicateColumns(const ModelData& d) {
     MergedModel m;
     m.groupOf.assign(d.ncols, -1);
+    Workspace& space = workspace();
+    std::lock_guard<std::mutex> lock(space.mutex);
     // Open addressing over the groups' hashes; the table is at least twice the column count.
-    // A slot keeps the upper half of its group's hash, so a probe reads the table alone, and
-    // the hashes come first so that each column's slot is fetched ahead of its turn: a large
-    // model's table is far bigger than the cache.
-    struct Slot {
-        uint32_t tag = 0;
-        int group = -1;
-    };
-    std::vector<uint64_t> hash(d.ncols);
-    for (int j = 0; j < d.ncols; ++j) hash[j] = columnHash(d, j);
-    std::vector<int> first;  // the first member of each group
-    std::vector<uint64_t> groupHash;
+    // A slot keeps the upper half of its group's hash, so a probe reads the table alone
+    // (columns are compared only when the slot's bits and these agree), and each column's
+    // hash is worked out a few columns ahead of its turn, so that its slot is fetched in
+    // time: a large model's table is far bigger than the cache.
+    std::vector<int>& first = space.first;  // the first member of each group
+    first.clear();
+    first.reserve(d.ncols);
     size_t size = 1;
     while (size < 2 * static_cast<size_t>(d.ncols)) size *= 2;
-    std::vector<Slot> table(size);
+    std::vector<Slot>& table = space.table;
+    table.assign(size, Slot());
+    // Let go of what is above the limit when this merge is done.
+    struct Trim {
+        Workspace& space;
+        ~Trim() {
+            if (space.table.capacity() * sizeof(Slot) + space.first.capacity() * sizeof(int) >
+                kKeptBytes) {
+                std::vector<Slot>().swap(space.table);
+                std::vector<int>().swap(space.first);
+            }
+        }
+    } trim{space};
     constexpr int kAhead = 16;
+    uint64_t ahead[2 * kAhead];  // the hash of column j in ahead[j % (2 * kAhead)]
+    for (int j = 0; j < std::min(kAhead, d.ncols); ++j) ahead[j] = columnHash(d, j);
     for (int j = 0; j < d.ncols; ++j) {
-        if (j + kAhead < d.ncols) __builtin_prefetch(&table[hash[j + kAhead] & (size - 1)]);
-        const uint64_t h = hash[j];
+        if (j + kAhead < d.ncols) {
+            const uint64_t later = columnHash(d, j + kAhead);
+            ahead[(j + kAhead) % (2 * kAhead)] = later;
+            __builtin_prefetch(&table[later & (size - 1)]);
+        }
+        const uint64_t h = ahead[j % (2 * kAhead)];
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t slot = h & (size - 1);
         for (; table[slot].group >= 0; slot = (slot + 1) & (size - 1)) {
             const int g = table[slot].group;
-            if (table[slot].tag == tag && groupHash[g] == h && sameColumn(d, first[g], j)) {
+            if (table[slot].tag == tag && sameColumn(d, first[g], j)) {
                 m.groupOf[j] = g;
                 break;
             }
@@ -89,7 +131,6 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
         m.groupOf[j] = static_cast<int>(first.size());
         table[slot] = {tag, m.groupOf[j]};
         first.push_back(j);
-        groupHash.push_back(h);
     }
     const int groups = static_cast<int>(first.size());
     m.changed = groups < d.ncols;

@@ -79,6 +79,45 @@ class Writer {
     std::string out_;
 };
 
+// Writes what a Writer would, straight into the worker's channel: small values gather in a
+// buffer, and a large table goes out from where it lies, never copied whole.
+class StreamWriter {
+  public:
+    explicit StreamWriter(const proc::RequestSource::Put& out) : out_(out) {}
+    template <class T>
+    bool put(const T& v) {
+        return bytes(&v, sizeof v);
+    }
+    template <class T>
+    bool put(const std::vector<T>& v) {
+        return put(static_cast<uint64_t>(v.size())) && bytes(v.data(), v.size() * sizeof(T));
+    }
+    bool put(const std::string& v) {
+        return put(static_cast<uint64_t>(v.size())) && bytes(v.data(), v.size());
+    }
+    bool finish() { return flush(); }
+
+  private:
+    static constexpr size_t kDirect = 1 << 16;
+    bool bytes(const void* data, size_t size) {
+        if (size == 0) return ok_;
+        if (size < kDirect) {
+            small_.append(static_cast<const char*>(data), size);
+            return ok_;
+        }
+        return flush() && (ok_ = out_(data, size));
+    }
+    bool flush() {
+        if (ok_ && !small_.empty()) ok_ = out_(small_.data(), small_.size());
+        small_.clear();
+        return ok_;
+    }
+
+    const proc::RequestSource::Put& out_;
+    std::string small_;
+    bool ok_ = true;
+};
+
 // Reads them back; put() fails when the bytes run out.
 class Reader {
   public:
@@ -142,13 +181,18 @@ bool reportFields(Io& io, Report& report) {
            io.put(r.nodes) && io.put(r.solutions);
 }
 
-std::string packRequest(const ModelData& d, ParamValues params, const CbcSettings& settings,
-                        int deathSignal, bool watched) {
+// The request for the worker, written into its channel as the fields come.
+proc::RequestSource requestFor(const ModelData& d, ParamValues& params, const CbcSettings& settings,
+                               const int& deathSignal, const bool& watched) {
+    proc::RequestSource request;
     Sizer size;
     requestFields(size, d, params, settings, deathSignal, watched);
-    Writer w(size.size());
-    requestFields(w, d, params, settings, deathSignal, watched);
-    return w.take();
+    request.size = size.size();
+    request.write = [&](const proc::RequestSource::Put& put) {
+        StreamWriter out(put);
+        return requestFields(out, d, params, settings, deathSignal, watched) && out.finish();
+    };
+    return request;
 }
 
 bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
@@ -158,7 +202,9 @@ bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
 }
 
 std::string pack(const CbcReport& report) {
-    Writer w;
+    Sizer size;
+    reportFields(size, report);
+    Writer w(size.size());
     reportFields(w, report);
     return w.take();
 }
@@ -209,9 +255,13 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
         channel.send(std::string(1, kLogLine) + line);
     };
     listener.solutionFound = [&channel] { channel.send(std::string(1, kSolution)); };
+    // The answer goes out before CBC's objects and the model are freed; the next request
+    // waits for that in the socket.
+    listener.reportReady = [&channel](const CbcReport& report) { channel.reply(pack(report)); };
     std::string failure;
     try {
-        return pack(runCbc(model, params, settings, listener));
+        const CbcReport report = runCbc(model, params, settings, listener);
+        return channel.replied() ? std::string() : pack(report);
     } catch (const CoinError& e) {
         failure = "CBC raised an error: " + e.message();
     } catch (const std::bad_alloc&) {
@@ -270,8 +320,10 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     int deathSignal = 0;
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
 
-    const proc::ChildOutcome child =
-        cbcWorker().call(packRequest(model, params, settings, deathSignal, watched), watch);
+    ParamValues requestParams = params;
+    const proc::RequestSource request =
+        requestFor(model, requestParams, settings, deathSignal, watched);
+    const proc::ChildOutcome child = cbcWorker().call(request, watch);
     if (child.stopped) {
         outcome.kind = IsolatedOutcome::Stopped;
     } else if (child.finished && unpack(child.result, outcome.report)) {

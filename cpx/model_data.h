@@ -2,6 +2,7 @@
 #ifndef CPX_MODEL_DATA_H
 #define CPX_MODEL_DATA_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,14 @@ struct ModelData {
     std::vector<double> startValue;
 
     bool isInteger(int j) const { return !ctype.empty() && ctype[j] != 'C'; }
-    // Column bounds with a binary column held to [0, 1].
-    double colLower(int j) const;
-    double colUpper(int j) const;
+    // Column bounds with a binary column held to [0, 1]; inline, as checks run them for every
+    // column of a large model.
+    double colLower(int j) const {
+        return !ctype.empty() && ctype[j] == 'B' ? std::max(lb[j], 0.0) : lb[j];
+    }
+    double colUpper(int j) const {
+        return !ctype.empty() && ctype[j] == 'B' ? std::min(ub[j], 1.0) : ub[j];
+    }
 };
 
 struct SolveResult {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "cpx/cpx_api.h"
@@ -14,6 +15,14 @@ std::string describe(const char* format, int index, double value, double limit) 
     char text[160];
     std::snprintf(text, sizeof text, format, index, value, limit);
     return text;
+}
+
+// |v - nearbyint(v)| without a library call per column: the same value, as both differences
+// are exact. Beyond 2^52 every double is whole.
+double offInteger(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) return 0;
+    const double f = std::fabs(v - static_cast<double>(static_cast<int64_t>(v)));
+    return std::min(f, 1 - f);
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ std::string pointFault(const ModelData& d, const std::vector<double>& x,
             return describe("column %d = %.17g is below its lower bound %.17g", j + 1, v, lo);
         if (v > up + feasibility * std::max(1.0, std::fabs(up)))
             return describe("column %d = %.17g is above its upper bound %.17g", j + 1, v, up);
-        if (d.isInteger(j) && std::fabs(v - std::nearbyint(v)) > integrality)
+        if (d.isInteger(j) && offInteger(v) > integrality)
             return describe("integer column %d has the value %.17g", j + 1, v, 0);
     }
     // A row's tolerance grows with its largest term, as the rounding in a*x does.

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
 
 namespace proc {
 
@@ -30,6 +32,8 @@ constexpr size_t kHeader = 1 + sizeof(uint64_t);
 constexpr size_t kErrorTextLimit = 2048;
 // Where the child keeps its three pipes, so that it can close everything else.
 constexpr int kRequestFd = 3, kReplyFd = 4, kErrorFd = 5;
+constexpr int kPipeBytes = 1 << 20;
+constexpr size_t kKeptRequestBytes = size_t{128} << 20;
 
 // Sockets take MSG_NOSIGNAL, so that a request to a child that has died fails instead of
 // ending the host with SIGPIPE; pipes take plain writes.
@@ -106,13 +110,18 @@ void placeAt(int fd, int target) {
     }
     dup2(kErrorFd, STDERR_FILENO);
 
-    ChildChannel channel(kReplyFd);
+    std::string request;
     for (;;) {
+        ChildChannel channel(kReplyFd);
         char header[kHeader];
         if (!readAll(kRequestFd, header, sizeof header) || header[0] != kRequest) _exit(0);
         uint64_t size = 0;
         std::memcpy(&size, header + 1, sizeof size);
-        std::string request(size, '\0');
+        // One buffer for request after request: a request of the last one's size is read into
+        // memory already at hand, neither allocated nor cleared again. Above kKeptRequestBytes
+        // it is let go between requests.
+        if (size > request.capacity()) std::string().swap(request);
+        request.resize(size);
         if (!readAll(kRequestFd, &request[0], size)) _exit(6);
         std::string result;
         try {
@@ -120,7 +129,9 @@ void placeAt(int fd, int target) {
         } catch (...) {
             _exit(3);
         }
-        if (!writeFrame(kReplyFd, kResult, result)) _exit(4);
+        if (channel.replied() ? !channel.delivered() : !writeFrame(kReplyFd, kResult, result))
+            _exit(4);
+        if (request.capacity() > kKeptRequestBytes) std::string().swap(request);
     }
 }
 
@@ -137,7 +148,19 @@ std::string describeEnd(int status) {
 // Takes the complete frames off the front of the received bytes.
 class FrameReader {
   public:
-    void append(const char* data, size_t size) { buffer_.append(data, size); }
+    void append(const char* data, size_t size) {
+        buffer_.append(data, size);
+        // Room for the whole of a frame begun, so that a large result is not regrown.
+        if (buffer_.size() - start_ >= kHeader) {
+            uint64_t frame = 0;
+            std::memcpy(&frame, buffer_.data() + start_ + 1, sizeof frame);
+            try {
+                buffer_.reserve(start_ + kHeader + frame);
+            } catch (const std::exception&) {
+                // No room at once: the buffer grows as the bytes come, as it would anyway.
+            }
+        }
+    }
     // False when no complete frame is buffered.
     bool next(char& kind, std::string& bytes) {
         if (buffer_.size() - start_ < kHeader) return false;
@@ -164,9 +187,36 @@ void appendLimited(std::string& text, const char* data, size_t size) {
         text.append(data, std::min(size, kErrorTextLimit - text.size()));
 }
 
+// The request's frame, its pieces sent as they come; false when the socket fails or the pieces
+// do not add up to the size announced.
+bool sendRequest(int fd, const RequestSource& request) {
+    char header[kHeader];
+    header[0] = kRequest;
+    std::memcpy(header + 1, &request.size, sizeof request.size);
+    if (!writeAll(fd, header, sizeof header, true)) return false;
+    uint64_t sent = 0;
+    const bool written = request.write([fd, &sent, &request](const void* data, size_t size) {
+        if (size > request.size - sent) return false;
+        sent += size;
+        return writeAll(fd, static_cast<const char*>(data), size, true);
+    });
+    return written && sent == request.size;
+}
+
 }  // namespace
 
-bool ChildChannel::send(const std::string& message) { return writeFrame(fd_, kMessage, message); }
+bool ChildChannel::send(const std::string& message) {
+    // After the result the caller reads no more of this request; a message would reach the
+    // next one.
+    return !replied_ && writeFrame(fd_, kMessage, message);
+}
+
+bool ChildChannel::reply(const std::string& result) {
+    if (replied_) return false;
+    replied_ = true;
+    delivered_ = writeFrame(fd_, kResult, result);
+    return delivered_;
+}
 
 bool Worker::start(std::string& failure) {
     int requests[2], replies[2], errors[2];
@@ -180,6 +230,13 @@ bool Worker::start(std::string& failure) {
         close(requests[1]);
         return false;
     }
+    // A large result passes in fewer turns through a larger pipe (the system's cap may refuse
+    // it; the default then serves).
+    fcntl(replies[1], F_SETPIPE_SZ, kPipeBytes);
+    // And a large request through larger socket buffers.
+    const int socketBytes = kPipeBytes;
+    setsockopt(requests[1], SOL_SOCKET, SO_SNDBUF, &socketBytes, sizeof socketBytes);
+    setsockopt(requests[0], SOL_SOCKET, SO_RCVBUF, &socketBytes, sizeof socketBytes);
     if (pipe2(errors, O_CLOEXEC) != 0) {
         failure = std::string("no pipe: ") + std::strerror(errno);
         for (int fd : {requests[0], requests[1], replies[0], replies[1]}) close(fd);
@@ -207,16 +264,31 @@ bool Worker::start(std::string& failure) {
     return true;
 }
 
+bool Worker::alive() {
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(pid_, &status, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0) return true;
+    // Reaped here, or by the host (no such child then): either way it is gone.
+    if (waited == pid_ || errno == ECHILD) reaped_ = true;
+    return !reaped_;
+}
+
 std::string Worker::reap() {
     for (int* fd : {&requests_, &replies_, &errors_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
     int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    pid_t waited = -1;
+    if (!reaped_) {
+        do {
+            waited = waitpid(pid_, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+    }
+    reaped_ = false;
     const bool reaped = waited == pid_;
     pid_ = -1;
     // The host may reap children itself; without a status the missing result says enough.
@@ -238,15 +310,31 @@ void Worker::end() {
 }
 
 ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
+    RequestSource source;
+    source.size = request.size();
+    source.write = [&request](const RequestSource::Put& put) {
+        return put(request.data(), request.size());
+    };
+    return call(source, watch);
+}
+
+ChildOutcome Worker::call(const RequestSource& request, const ChildWatch& watch) {
     ChildOutcome outcome;
     if (!ownWorker()) end();
+    if (pid_ > 0 && !alive()) reap();
     if (pid_ <= 0 && !start(outcome.failure)) return outcome;
 
     FrameReader frames;
     std::string errorText;
     bool gotResult = false;
-    bool alive = writeFrame(requests_, kRequest, request, true);
-    char buffer[1 << 16];
+    bool alive = sendRequest(requests_, request);
+    if (!alive && ownWorker()) {
+        // A request cut short would leave the child waiting for the rest.
+        kill(pid_, SIGKILL);
+    }
+    std::unique_ptr<char[]> space(new char[kPipeBytes]);
+    char* const buffer = space.get();
+    const size_t bufferSize = kPipeBytes;
     pollfd p[2] = {{replies_, POLLIN, 0}, {errors_, POLLIN, 0}};
     timespec signalledAt = {0, 0};
     auto millisecondsSinceSignal = [&signalledAt] {
@@ -274,12 +362,12 @@ ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         if (p[1].fd >= 0 && p[1].revents) {
-            ssize_t n = read(p[1].fd, buffer, sizeof buffer);
+            ssize_t n = read(p[1].fd, buffer, bufferSize);
             if (n > 0) appendLimited(errorText, buffer, static_cast<size_t>(n));
             if (n == 0 || (n < 0 && errno != EINTR)) p[1].fd = -1;
         }
         if (!p[0].revents) continue;
-        ssize_t n = read(p[0].fd, buffer, sizeof buffer);
+        ssize_t n = read(p[0].fd, buffer, bufferSize);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         frames.append(buffer, static_cast<size_t>(n));
@@ -310,7 +398,7 @@ ChildOutcome Worker::call(const std::string& request, const ChildWatch& watch) {
     if (p[1].fd >= 0) {
         pollfd last = {errors_, POLLIN, 0};
         while (errorText.size() < kErrorTextLimit && poll(&last, 1, 100) > 0) {
-            ssize_t n = read(errors_, buffer, sizeof buffer);
+            ssize_t n = read(errors_, buffer, bufferSize);
             if (n <= 0) break;
             appendLimited(errorText, buffer, static_cast<size_t>(n));
         }

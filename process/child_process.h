@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,10 +25,28 @@ struct ChildOutcome {
 class ChildChannel {
   public:
     explicit ChildChannel(int fd) : fd_(fd) {}
+    // A message; nothing once the result is sent, which ends the request for the caller.
     bool send(const std::string& message);
+    // Sends the result before the handler returns, so that the caller need not wait for what
+    // the handler still has to do (freeing a large solver's objects, say); what the handler
+    // then returns is dropped.
+    bool reply(const std::string& result);
+    bool replied() const { return replied_; }
+    // The result reached the pipe (false also before any reply).
+    bool delivered() const { return delivered_; }
 
   private:
     int fd_;
+    bool replied_ = false;
+    bool delivered_ = false;
+};
+
+// A request handed over piece by piece, so that a large one is never copied whole: write
+// calls put with each piece in order, and the pieces add up to size bytes.
+struct RequestSource {
+    using Put = std::function<bool(const void* data, size_t size)>;
+    uint64_t size = 0;
+    std::function<bool(const Put& put)> write;
 };
 
 struct ChildWatch {
@@ -55,9 +74,13 @@ class Worker {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Hands request to the child's handler and returns what it returned. A handler that
-    // throws ends the child.
+    // Hands request to the child's handler and returns what it returned (or replied). A
+    // handler that throws ends the child. A child that died after its last answer is replaced
+    // before the request goes out, so its end is not taken for this request's.
     ChildOutcome call(const std::string& request, const ChildWatch& watch = ChildWatch());
+    // The same with the request written straight into the channel; one whose pieces do not
+    // add up to its size ends the child and fails.
+    ChildOutcome call(const RequestSource& request, const ChildWatch& watch = ChildWatch());
     bool running() const { return ownWorker(); }
 
   private:
@@ -65,6 +88,8 @@ class Worker {
     void end();
     // Reaps the child after it was killed or found dead; returns how it ended.
     std::string reap();
+    // False once the child has ended (it is then reaped).
+    bool alive();
 
     // A process forked from the owner (by a test harness, say) inherits this object; the
     // worker it names belongs to the owner, which alone may use or end it.
@@ -74,6 +99,7 @@ class Worker {
     pid_t pid_ = -1;
     pid_t owner_ = -1;
     int requests_ = -1, replies_ = -1, errors_ = -1;
+    bool reaped_ = false;  // alive() found the child ended
 };
 
 // One piece of work in a child of its own.

@@ -311,6 +311,39 @@ TEST(Start, StartThatIsAlreadyOptimalIsReportedOptimal) {
     }
 }
 
+// A copy reuses the room of the model let go before it (for speed on large models): nothing
+// of that model, its start least of all, may come with it.
+TEST(Copy, AModelCopiedAfterAnotherKeepsNothingOfIt) {
+    DenseModel small;
+    small.sense = CPX_MAX;
+    small.c = {1};
+    small.rows = {{2}};
+    small.rhs = {3};
+    auto expectOptimum = [](Session& s, double objective) {
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), 101);
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_NEAR(obj, objective, 1e-9);
+    };
+    int idx[] = {0, 1, 2};
+    double val[] = {1, 0, 1};
+    {
+        Session s;
+        ASSERT_EQ(knapsack("III").load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXcopymipstart(s.env, s.lp, 3, idx, val), 0);
+        expectOptimum(s, 13);
+    }
+    Session s;  // its copy takes the freed knapsack's room
+    ASSERT_EQ(small.load(s.env, s.lp), 0);
+    expectOptimum(s, 1.5);
+    // And a copy into the same problem, over a model with a start.
+    ASSERT_EQ(knapsack("III").load(s.env, s.lp), 0);
+    ASSERT_EQ(CPXcopymipstart(s.env, s.lp, 3, idx, val), 0);
+    ASSERT_EQ(small.load(s.env, s.lp), 0);
+    expectOptimum(s, 1.5);
+}
+
 TEST(Copy, BadDataIsRefusedWithItsCode) {
     Session s;
     DenseModel m = knapsack("III");

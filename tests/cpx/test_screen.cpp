@@ -152,14 +152,18 @@ TEST(Screen, AQuietSolveLeavesTheCallersStandardOutputInPlace) {
         ASSERT_EQ(searchModel().load(s.env, s.lp), 0);
         StdoutCapture capture;
         const auto before = where();
-        std::atomic<bool> running{true};
+        std::atomic<bool> running{true}, watching{false};
         bool moved = false;
         std::thread watcher([&] {
+            watching = true;
             while (running && !moved) {
                 moved = where() != before;
                 std::this_thread::yield();
             }
         });
+        // A thread's start allocates in AddressSanitizer's runtime: the fork must not catch
+        // it half-way, holding the allocator's lock.
+        while (!watching) std::this_thread::yield();
         const int status = CPXmipopt(s.env, s.lp);
         running = false;
         watcher.join();

@@ -6,18 +6,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "process/child_process.h"
 
 namespace {
 
 // "pid" answers with the worker's process id, "echo X" with X after a message "seen X",
-// "abort" aborts after a word on stderr, "wait" waits for ever.
+// "abort" aborts after a word on stderr, "wait" waits for ever; "early X" and "early-exit X"
+// answer X at once, and then go on for a second or end the worker.
 std::string handle(const std::string& request, proc::ChildChannel& channel) {
     if (request == "pid") return std::to_string(getpid());
+    if (request.rfind("early", 0) == 0) {
+        channel.reply(request.substr(request.find(' ') + 1));
+        channel.send("late");
+        if (request.rfind("early-exit ", 0) == 0) _exit(7);
+        sleep(1);
+        return "dropped";
+    }
     if (request.rfind("echo ", 0) == 0) {
         channel.send("seen " + request.substr(5));
         return request.substr(5);
@@ -51,6 +62,58 @@ TEST(Worker, ServesRequestsInOneProcessAndStartsAnotherAfterACrash) {
     const proc::ChildOutcome again = worker.call("pid");
     ASSERT_TRUE(again.finished);
     EXPECT_NE(again.result, first.result);
+}
+
+TEST(Worker, AnEarlyAnswerReturnsAtOnceAndWhatFollowsItReachesNoRequest) {
+    proc::Worker worker(handle);
+    const std::string pid = worker.call("pid").result;
+    std::string heard;
+    proc::ChildWatch watch;
+    watch.onMessage = [&heard](const std::string& m) { heard += m + ";"; };
+    const auto started = std::chrono::steady_clock::now();
+    const proc::ChildOutcome early = worker.call("early soon", watch);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    ASSERT_TRUE(early.finished) << early.failure;
+    EXPECT_EQ(early.result, "soon");
+    // The next request waits for the handler's end; its answer is its own.
+    const proc::ChildOutcome next = worker.call("echo next", watch);
+    ASSERT_TRUE(next.finished) << next.failure;
+    EXPECT_EQ(next.result, "next");
+    EXPECT_EQ(heard, "seen next;");
+    EXPECT_EQ(worker.call("pid").result, pid);
+
+    // A worker that ends after its answer is replaced before the next request goes out.
+    const proc::ChildOutcome last = worker.call("early-exit bye");
+    ASSERT_TRUE(last.finished) << last.failure;
+    EXPECT_EQ(last.result, "bye");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const proc::ChildOutcome fresh = worker.call("pid");
+    ASSERT_TRUE(fresh.finished) << fresh.failure;
+    EXPECT_NE(fresh.result, pid);
+}
+
+TEST(Worker, ARequestInPiecesArrivesWholeAndOneCutShortFails) {
+    proc::Worker worker(handle);
+    const char* pieces[] = {"ec", "ho ", "in pieces"};
+    proc::RequestSource request;
+    request.size = 14;
+    request.write = [&pieces](const proc::RequestSource::Put& put) {
+        for (const char* piece : pieces)
+            if (!put(piece, std::strlen(piece))) return false;
+        return true;
+    };
+    const proc::ChildOutcome whole = worker.call(request);
+    ASSERT_TRUE(whole.finished) << whole.failure;
+    EXPECT_EQ(whole.result, "in pieces");
+    // Short of its size or past it: the child, which would wait for the rest or read the
+    // excess as the next request, is ended, and the next request goes to a new one.
+    for (uint64_t size : {20, 10}) {
+        request.size = size;
+        const proc::ChildOutcome cut = worker.call(request);
+        EXPECT_FALSE(cut.finished) << size;
+        EXPECT_FALSE(worker.running()) << size;
+        EXPECT_EQ(worker.call("echo after").result, "after") << size;
+    }
 }
 
 TEST(Worker, AStopEndsTheRequestAndTheNextOneWorks) {
