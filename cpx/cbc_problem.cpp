@@ -41,7 +41,7 @@ constexpr double kCostRatioLimit = 1e12;
 // The tables of the last model let go, kept for the next copy: a large model's copy then lands
 // in memory at hand instead of pages the system must clear and map again, which on a model of
 // 10^6 nonzeros is most of the copy's time. One model's worth, up to kSpareBytes.
-constexpr size_t kSpareBytes = size_t{256} << 20;
+constexpr size_t kSpareBytes = size_t{64} << 20;
 
 template <class T>
 size_t bytesOf(const std::vector<T>& v) {

@@ -71,7 +71,7 @@ struct Workspace {
     std::vector<Slot> table;
     std::vector<int> first;
 };
-constexpr size_t kKeptBytes = size_t{256} << 20;
+constexpr size_t kKeptBytes = size_t{64} << 20;
 
 Workspace& workspace() {
     static Workspace w;

@@ -33,7 +33,7 @@ constexpr size_t kErrorTextLimit = 2048;
 // Where the child keeps its three pipes, so that it can close everything else.
 constexpr int kRequestFd = 3, kReplyFd = 4, kErrorFd = 5;
 constexpr int kPipeBytes = 1 << 20;
-constexpr size_t kKeptRequestBytes = size_t{128} << 20;
+constexpr size_t kKeptRequestBytes = size_t{64} << 20;
 
 // Sockets take MSG_NOSIGNAL, so that a request to a child that has died fails instead of
 // ending the host with SIGPIPE; pipes take plain writes.
