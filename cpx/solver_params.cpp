@@ -56,7 +56,9 @@ void timeLimit(double v, const CbcContext&, Options& out) {
     out.push_back({CbcOption::Word, "-timeMode", 0, "elapsed"});
     out.push_back(real("-seconds", v));
 }
-// 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated.
+// 100 + N: N threads in CBC's deterministic mode, so that a run can be repeated. Adding its
+// root-cut threads (300 + N) makes two runs differ and stalls some roots for 10 s; adding its
+// sub-tree threads (500 + N, 700 + N) aborts CBC at the root's heuristics.
 void threads(double v, const CbcContext&, Options& out) {
     const int n = threadsToRun(v);
     if (n > 1) out.push_back(whole("-threads", 100 + n));

@@ -8,7 +8,10 @@
 #                        NAME="ARGS" [NAME="ARGS" ...]
 #
 # e.g. screen.sh --tl 30 base="" zh="-zeroHalfCuts on". Models: tests/data/miplib and, with
-# MIPLIB_HARD set, that folder too. Results: DIR/runs.csv (name,model,seconds,status,obj).
+# MIPLIB_HARD set, that folder too. --jobs N (default 4) runs N at once, each as many threads
+# as its ARGS ask (-threads 104: 4), so keep N times that within the processors to spare.
+# Results: DIR/runs.csv (name,model,seconds,status,obj,nodes,point), point a digest of the
+# final point's file, so that two settings with the same ARGS show whether a run repeats.
 set -euo pipefail
 
 main() {
@@ -21,12 +24,13 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --jobs) jobs=$2; shift 2 ;;
     --models) models=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
+    --help | -h) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 [[ $# -gt 0 ]] || { echo "usage: $0 [options] NAME=\"ARGS\"..." >&2; exit 2; }
 out=${out:-/tmp/korvane-screen-$(date +%Y%m%d-%H%M%S)}
-mkdir -p "$out/logs"
+mkdir -p "$out/logs" "$out/points"
 
 local folders=("$root/tests/data/miplib") f
 [[ -n ${MIPLIB_HARD:-} ]] && folders+=("$MIPLIB_HARD")
@@ -50,24 +54,30 @@ for f in "${files[@]}"; do
 done
 export out korvane
 run_one() {
-  local f=$1 s=$2 name=${2%%=*} args=${2#*=} m t0 t1 log
+  local f=$1 s=$2 name=${2%%=*} args=${2#*=} m t0 t1 log point digest
   m=$(basename "$f"); m=${m%.gz}; m=${m%.mps}
   log=$out/logs/$m-$name.log
+  point=$out/points/$m-$name.txt
   t0=$(date +%s.%N)
   # shellcheck disable=SC2086
-  cbc "$f" $korvane $args -solve -quit >"$log" 2>&1 || true
+  cbc "$f" $korvane $args -solve -solution "$point" -quit >"$log" 2>&1 || true
   t1=$(date +%s.%N)
-  awk -v name="$name" -v m="$m" -v t="$(echo "$t1 - $t0" | bc -l)" '
+  digest=-
+  [[ -s $point ]] && digest=$(md5sum <"$point" | cut -c1-12)
+  awk -v name="$name" -v m="$m" -v t="$(echo "$t1 - $t0" | bc -l)" -v p="$digest" '
     /^Result - / { st = $0 ~ /Optimal solution found/ ? "optimal" : "other" }
     /^Objective value:/ { obj = $3 }
-    END { printf "%s,%s,%.3f,%s,%s\n", name, m, t, st == "" ? "crashed" : st, obj == "" ? "NaN" : obj }
+    /^Enumerated nodes:/ { nodes = $3 }
+    END { printf "%s,%s,%.3f,%s,%s,%s,%s\n", name, m, t, st == "" ? "crashed" : st,
+                 obj == "" ? "NaN" : obj, nodes == "" ? "-" : nodes, p }
   ' "$log" >>"$out/runs.csv"
 }
 export -f run_one
 : >"$out/runs.csv"
 tr '\n' '\0' <"$out/tasks" | xargs -0 -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r f s <<<"{}"; run_one "$f" "$s"'
 
-# Summary: solved = optimal within the limit at the best known objective (1e-4 relative).
+# Summary: solved = optimal within the limit at the best known objective (1e-4 relative);
+# aborted = no result line in the log (CBC died).
 awk -F, -v tl="$tl" -v order="$(printf '%s\n' "$@" | sed 's/=.*//' | tr '\n' ' ')" '
   FNR == 1 && NR > 1 { part = 2 }
   NR == FNR { if (FNR > 1) best[$1] = $2; next }
@@ -78,8 +88,8 @@ awk -F, -v tl="$tl" -v order="$(printf '%s\n' "$@" | sed 's/=.*//' | tr '\n' ' '
       if (d <= 1e-4 * s) ok = 1; else bad = 1
     }
     tt = ok ? t : tl
-    sum[n] += log(tt + 10); cnt[n]++; solved[n] += ok; wrong[n] += bad
-    cell[m, n] = ok ? sprintf("%.2f", t) : bad ? "WRONG" : "-"
+    sum[n] += log(tt + 10); cnt[n]++; solved[n] += ok; wrong[n] += bad; died[n] += $4 == "crashed"
+    cell[m, n] = ok ? sprintf("%.2f", t) : bad ? "WRONG" : $4 == "crashed" ? "abort" : "-"
     if (!(m in seen)) { seen[m] = 1; ms[++nm] = m }
     if (bad) badlist[n] = badlist[n] " " m
   }
@@ -90,9 +100,9 @@ awk -F, -v tl="$tl" -v order="$(printf '%s\n' "$@" | sed 's/=.*//' | tr '\n' ' '
     for (j = 1; j <= nm; ++j) {
       printf "| %s |", ms[j]; for (i = 1; i <= k; ++i) printf " %s |", cell[ms[j], names[i]]; printf "\n"
     }
-    printf "\n| setting | solved | wrong | shifted geometric mean s (shift 10, unsolved %g) |\n|---|---:|---:|---:|\n", tl
+    printf "\n| setting | solved | wrong | aborted | shifted geometric mean s (shift 10, unsolved %g) |\n|---|---:|---:|---:|---:|\n", tl
     for (i = 1; i <= k; ++i) { n = names[i]
-      printf "| %s | %d of %d | %d%s | %.3f |\n", n, solved[n], cnt[n], wrong[n], badlist[n], exp(sum[n] / cnt[n]) - 10 }
+      printf "| %s | %d of %d | %d%s | %d | %.3f |\n", n, solved[n], cnt[n], wrong[n], badlist[n], died[n], exp(sum[n] / cnt[n]) - 10 }
   }' "$out/optimal.csv" "$out/runs.csv" | tee "$out/summary.md"
 echo "results in $out" >&2
 }

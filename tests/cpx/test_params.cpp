@@ -178,6 +178,20 @@ TEST(Params, EachSettingReachesCbc) {
         EXPECT_NE(solveLogged(CPX_MIN, {{CPX_PARAM_THREADS, 2}}).commandLine.find(" -threads 102 "),
                   std::string::npos);
     }
+    // The default, automatic: the usable processors up to the cap in CBC's repeatable mode,
+    // 100 + N (with root-cut threads, 300 + N, runs differ; with sub-tree threads CBC aborts).
+    cpxtest::Session fresh;
+    int threads = -1;
+    ASSERT_EQ(CPXgetintparam(fresh.env, CPX_PARAM_THREADS, &threads), 0);
+    ASSERT_EQ(threads, 0);
+    const int n = std::min(cpx::threadCap(), cpx::kAutomaticThreads);
+    const std::string automatic = solveLogged(CPX_MIN, {{CPX_PARAM_THREADS, 0}}).commandLine;
+    if (n > 1) {
+        EXPECT_NE(automatic.find(" -threads " + std::to_string(100 + n) + " "), std::string::npos)
+            << automatic;
+    } else {
+        EXPECT_EQ(automatic.find(" -threads "), std::string::npos) << automatic;
+    }
 }
 
 // The options go in one order whatever order they were set in, the log levels first (CBC
