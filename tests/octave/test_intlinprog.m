@@ -165,17 +165,18 @@ assert (~isempty (strfind (out, 'interrupted')), out);
 
 % Many calls hold nothing: no file descriptor, no memory growth to speak of (resident
 % figures mean nothing under a sanitizer's allocator).
-fdcount = @() str2double (nthargout (2, @system, sprintf ('ls /proc/%d/fd | wc -l', getpid ())));
+% Listed from inside: a shell's listing can catch a pipe end of its own start still open.
+openfiles = @() setdiff (readdir ('/proc/self/fd'), {'.', '..'});
 rss = @() str2double (regexp (fileread ('/proc/self/status'), 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
 sanitized = ~isempty (strfind (getenv ('LD_PRELOAD'), 'asan'));
 for i = 1:50
   intlinprog (problem);
 end
-fds = fdcount ();
+fds = openfiles ();
 kb = rss ();
 for i = 1:500
   [x, ~, exitflag] = intlinprog (problem);
   assert (exitflag, 1);
 end
-assert (fdcount (), fds);
+assert (openfiles (), fds);
 assert (sanitized || rss () - kb < 20000, 'VmRSS grew by %d kB over 500 calls', rss () - kb);
