@@ -9,7 +9,9 @@
 
 #include "cpx/checked_solve.h"
 #include "cpx/cpx_api.h"
+#include "cpx/isolated_run.h"
 #include "cpx/mps_writer.h"
+#include "process/large_pages.h"
 
 namespace cpx {
 
@@ -42,6 +44,9 @@ constexpr double kCostRatioLimit = 1e12;
 // in memory at hand instead of pages the system must clear and map again, which on a model of
 // 10^6 nonzeros is most of the copy's time. One model's worth, up to kSpareBytes.
 constexpr size_t kSpareBytes = size_t{64} << 20;
+
+// A model this large has the worker make its memory ready while the model is copied and merged.
+constexpr size_t kPreparedBytes = size_t{4} << 20;
 
 template <class T>
 size_t bytesOf(const std::vector<T>& v) {
@@ -120,15 +125,6 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
     refusal_.clear();
     if (numcols < 0 || numrows < 0 || (objsense != 1 && objsense != -1)) return CPXERR_BAD_ARGUMENT;
     if (numcols > 0 && (!matbeg || !matcnt)) return CPXERR_NULL_POINTER;
-    ModelData d = takeSpare();
-    d.name = data_.name;
-    d.ncols = numcols;
-    d.nrows = numrows;
-    d.objsense = objsense;
-    d.cost.assign(numcols, 0.0);
-    d.lb.assign(numcols, 0.0);
-    d.ub.assign(numcols, kInf);
-    d.colStart.assign(1, 0);
     // Room for every entry at once, so the tables of a large model are not regrown and copied:
     // the entries up to the first column refused below, which the caller's arrays hold.
     size_t entries = 0;
@@ -136,9 +132,23 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
         if (matcnt[j] > 0 && (!matind || !matval || matbeg[j] < 0)) break;
         entries += static_cast<size_t>(matcnt[j]);
     }
-    d.rowIndex.reserve(entries);
-    d.value.reserve(entries);
-    d.colStart.reserve(static_cast<size_t>(numcols) + 1);
+    const size_t bytes = entries * (sizeof(int) + sizeof(double)) +
+                         static_cast<size_t>(numcols) * (3 * sizeof(double) + sizeof(int) + 1) +
+                         static_cast<size_t>(numrows) * (4 * sizeof(double) + 1);
+    if (bytes >= kPreparedBytes) prepareCbcRun(bytes);
+    ModelData d = takeSpare();
+    d.name = data_.name;
+    d.ncols = numcols;
+    d.nrows = numrows;
+    d.objsense = objsense;
+    for (auto* v : {&d.cost, &d.lb, &d.ub}) proc::reserveLarge(*v, static_cast<size_t>(numcols));
+    d.cost.assign(numcols, 0.0);
+    d.lb.assign(numcols, 0.0);
+    d.ub.assign(numcols, kInf);
+    d.colStart.assign(1, 0);
+    proc::reserveLarge(d.rowIndex, entries);
+    proc::reserveLarge(d.value, entries);
+    proc::reserveLarge(d.colStart, static_cast<size_t>(numcols) + 1);
     std::vector<int> seenInColumn(numrows, -1);
     for (int j = 0; j < numcols; ++j) {
         if (matcnt[j] < 0) return CPXERR_COUNT_RANGE;

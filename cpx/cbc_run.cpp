@@ -23,6 +23,7 @@
 #include "cpx/number_text.h"
 #include "cpx/ranged_rows.h"
 #include "cpx/solve_status.h"
+#include "process/large_pages.h"
 
 namespace cpx {
 
@@ -165,6 +166,7 @@ struct CbcColumns {
 CbcColumns columnsForCbc(const ModelData& d) {
     const int n = d.ncols;
     CbcColumns c;
+    for (auto* v : {&c.obj, &c.lower, &c.upper}) proc::reserveLarge(*v, static_cast<size_t>(n));
     c.obj.resize(n);
     c.lower.resize(n);
     c.upper.resize(n);

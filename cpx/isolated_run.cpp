@@ -11,6 +11,7 @@
 
 #include "cpx/fault_injection.h"
 #include "process/child_process.h"
+#include "process/large_pages.h"
 
 namespace cpx {
 
@@ -133,6 +134,7 @@ class Reader {
     bool put(std::vector<T>& v) {
         uint64_t size = 0;
         if (!put(size) || (in_.size() - pos_) / sizeof(T) < size) return false;
+        proc::reserveLarge(v, size);
         v.resize(size);
         if (size > 0) std::memcpy(v.data(), in_.data() + pos_, size * sizeof(T));
         pos_ += size * sizeof(T);
@@ -279,6 +281,10 @@ proc::Worker& cbcWorker() {
 }
 
 }  // namespace
+
+// The request, the model read from it, CBC's columns and CLP's copies: about four times the
+// model before CBC starts.
+void prepareCbcRun(size_t modelBytes) { cbcWorker().prepare(4 * uint64_t{modelBytes}); }
 
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,
                                const CbcSettings& settings,

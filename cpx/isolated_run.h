@@ -18,6 +18,9 @@ struct IsolatedOutcome {
     bool stoppedGently = false;  // Finished after a gentle stop was asked for
 };
 
+// A run of a model of about modelBytes is coming: the worker makes its memory ready meanwhile.
+void prepareCbcRun(size_t modelBytes);
+
 // logLine receives the log on the caller's thread. stop may be null; a nonzero value ends the
 // run.
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,

@@ -1,6 +1,7 @@
 #include "process/child_process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,10 +14,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <vector>
+
+#include "process/large_pages.h"
 
 namespace proc {
 
@@ -27,6 +32,7 @@ namespace {
 constexpr char kMessage = 'M';
 constexpr char kResult = 'R';
 constexpr char kRequest = 'Q';
+constexpr char kPrepare = 'P';
 constexpr size_t kHeader = 1 + sizeof(uint64_t);
 // Enough for an assertion's text; a child that floods its stderr is not ours to store.
 constexpr size_t kErrorTextLimit = 2048;
@@ -34,6 +40,38 @@ constexpr size_t kErrorTextLimit = 2048;
 constexpr int kRequestFd = 3, kReplyFd = 4, kErrorFd = 5;
 constexpr int kPipeBytes = 1 << 20;
 constexpr size_t kKeptRequestBytes = size_t{64} << 20;
+// The child's allocator: blocks up to kHeapBlock come from its heap, and a free top of the heap
+// above kKeptHeapBytes goes back to the system, as glibc settles on after its first large
+// frees. Set from the start, a first large request reuses the memory its own steps free.
+constexpr size_t kHeapBlock = size_t{32} << 20;
+constexpr size_t kKeptHeapBytes = size_t{64} << 20;
+// A preparation asked for more than this is held to it.
+constexpr uint64_t kMostPrepared = uint64_t{1} << 30;
+
+// Touches `bytes` of the heap and frees them again, kept there (the trim threshold is raised
+// until the request has been served): the request's steps then find pages at hand. The
+// blocks stay below kHeapBlock, so none comes from a mapping of its own.
+void warmHeap(uint64_t bytes) {
+    bytes = std::min(bytes, kMostPrepared);
+    mallopt(M_TRIM_THRESHOLD,
+            static_cast<int>(std::min<uint64_t>(bytes + kKeptHeapBytes, INT32_MAX)));
+    constexpr size_t kBlock = kHeapBlock / 2;
+    std::vector<void*> blocks;
+    for (uint64_t done = 0; done < bytes; done += kBlock) {
+        void* block = std::malloc(kBlock);
+        if (!block) break;
+        blocks.push_back(block);
+        touchPages(block, kBlock);
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+}
+
+// Back to the usual threshold once the request is served; freeing a block next to the top
+// applies it at once.
+void coolHeap() {
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapBytes));
+    std::free(std::malloc(size_t{1} << 20));
+}
 
 // Sockets take MSG_NOSIGNAL, so that a request to a child that has died fails instead of
 // ending the host with SIGPIPE; pipes take plain writes.
@@ -110,17 +148,30 @@ void placeAt(int fd, int target) {
     }
     dup2(kErrorFd, STDERR_FILENO);
 
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlock));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapBytes));
     std::string request;
+    bool warmed = false;
     for (;;) {
         ChildChannel channel(kReplyFd);
         char header[kHeader];
-        if (!readAll(kRequestFd, header, sizeof header) || header[0] != kRequest) _exit(0);
+        if (!readAll(kRequestFd, header, sizeof header)) _exit(0);
         uint64_t size = 0;
         std::memcpy(&size, header + 1, sizeof size);
+        if (header[0] == kPrepare) {
+            warmHeap(size);
+            warmed = true;
+            continue;
+        }
+        if (header[0] != kRequest) _exit(0);
         // One buffer for request after request: a request of the last one's size is read into
         // memory already at hand, neither allocated nor cleared again. Above kKeptRequestBytes
         // it is let go between requests.
-        if (size > request.capacity()) std::string().swap(request);
+        if (size > request.capacity()) {
+            std::string().swap(request);
+            request.reserve(size);
+            adviseLargePages(request.data(), request.capacity());
+        }
         request.resize(size);
         if (!readAll(kRequestFd, &request[0], size)) _exit(6);
         std::string result;
@@ -132,6 +183,8 @@ void placeAt(int fd, int target) {
         if (channel.replied() ? !channel.delivered() : !writeFrame(kReplyFd, kResult, result))
             _exit(4);
         if (request.capacity() > kKeptRequestBytes) std::string().swap(request);
+        if (warmed) coolHeap();
+        warmed = false;
     }
 }
 
@@ -262,6 +315,17 @@ bool Worker::start(std::string& failure) {
     replies_ = replies[0];
     errors_ = errors[0];
     return true;
+}
+
+bool Worker::prepare(uint64_t bytes) {
+    std::string failure;
+    if (!ownWorker()) end();
+    if (pid_ > 0 && !alive()) reap();
+    if (pid_ <= 0 && !start(failure)) return false;
+    char header[kHeader];
+    header[0] = kPrepare;
+    std::memcpy(header + 1, &bytes, sizeof bytes);
+    return writeAll(requests_, header, sizeof header, true);
 }
 
 bool Worker::alive() {

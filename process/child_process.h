@@ -82,6 +82,11 @@ class Worker {
     // add up to its size ends the child and fails.
     ChildOutcome call(const RequestSource& request, const ChildWatch& watch = ChildWatch());
     bool running() const { return ownWorker(); }
+    // Tells the child, started now when none runs, that a request needing about `bytes` of
+    // memory follows: it makes that memory ready while the caller prepares the request, so
+    // that a large request does not wait for the system to hand out fresh pages one by one.
+    // False when the child could not be told; the next call deals with that.
+    bool prepare(uint64_t bytes);
 
   private:
     bool start(std::string& failure);

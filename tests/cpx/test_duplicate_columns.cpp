@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cpx/cpx_api.h"
@@ -56,6 +59,49 @@ TEST(DuplicateColumns, GroupsOnlyColumnsAlikeInTypeCostAndEntries) {
 
     const cpx::ModelData alone = oneRow({1, 2}, {1, 1}, "CC", {0, 0}, {1, 1});
     EXPECT_FALSE(cpx::mergeDuplicateColumns(alone).changed);
+}
+
+// A large model is merged on two threads; its groups and their numbers are those of the plain
+// rule: columns alike in type, cost and entries, numbered in the order of their first members.
+TEST(DuplicateColumns, ALargeModelGroupsAsThePlainRuleDoes) {
+    const int n = 150000, rows = 40;
+    cpx::ModelData d;
+    d.ncols = n;
+    d.nrows = rows;
+    d.colStart = {0};
+    std::mt19937 random(7);
+    using Key = std::tuple<char, double, std::vector<int>, std::vector<double>>;
+    std::map<Key, int> groupOfKey;
+    std::vector<int> expected;
+    for (int j = 0; j < n; ++j) {
+        // Few kinds of column, so that most have twins far apart.
+        const int kind = static_cast<int>(random() % 4000);
+        d.ctype.push_back(kind % 3 == 0 ? 'I' : 'C');
+        d.cost.push_back(kind % 7);
+        std::vector<int> index;
+        std::vector<double> value;
+        for (int i = kind % 5; i < rows; i += 1 + kind % 11) {
+            index.push_back(i);
+            value.push_back(1 + kind % 13);
+        }
+        d.rowIndex.insert(d.rowIndex.end(), index.begin(), index.end());
+        d.value.insert(d.value.end(), value.begin(), value.end());
+        d.colStart.push_back(static_cast<int>(d.rowIndex.size()));
+        const Key key{d.ctype.back(), d.cost.back(), index, value};
+        expected.push_back(
+            groupOfKey.emplace(key, static_cast<int>(groupOfKey.size())).first->second);
+    }
+    d.lb.assign(n, 0);
+    d.ub.assign(n, 1);
+    d.sense.assign(rows, 'L');
+    d.rhs.assign(rows, 1);
+    d.rngval.assign(rows, 0);
+    d.rowLower.assign(rows, -kInf);
+    d.rowUpper.assign(rows, 1);
+    const cpx::MergedModel m = cpx::mergeDuplicateColumns(d);
+    ASSERT_TRUE(m.changed);
+    EXPECT_EQ(m.groupOf, expected);
+    EXPECT_EQ(m.data.ncols, static_cast<int>(groupOfKey.size()));
 }
 
 // Every value of a merged column splits into member values within their bounds, integral for

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +13,35 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "process/child_process.h"
 
 namespace {
 
+// The page faults of writing `megabytes` of fresh blocks.
+long faultsOfWriting(int megabytes) {
+    rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    constexpr size_t kBlock = size_t{8} << 20;
+    std::vector<char*> blocks;
+    for (int done = 0; done < megabytes; done += 8) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(blocks.back(), 1, kBlock);
+    }
+    getrusage(RUSAGE_SELF, &after);
+    for (char* block : blocks) std::free(block);
+    return after.ru_minflt - before.ru_minflt;
+}
+
 // "pid" answers with the worker's process id, "echo X" with X after a message "seen X",
 // "abort" aborts after a word on stderr, "wait" waits for ever; "early X" and "early-exit X"
-// answer X at once, and then go on for a second or end the worker.
+// answer X at once, and then go on for a second or end the worker; "write N" writes N MB and
+// answers with the page faults that took.
 std::string handle(const std::string& request, proc::ChildChannel& channel) {
     if (request == "pid") return std::to_string(getpid());
+    if (request.rfind("write ", 0) == 0)
+        return std::to_string(faultsOfWriting(std::stoi(request.substr(6))));
     if (request.rfind("early", 0) == 0) {
         channel.reply(request.substr(request.find(' ') + 1));
         channel.send("late");
@@ -115,6 +135,42 @@ TEST(Worker, ARequestInPiecesArrivesWholeAndOneCutShortFails) {
         EXPECT_EQ(worker.call("echo after").result, "after") << size;
     }
 }
+
+// A preparation starts the worker when none runs and is no request: the requests after it get
+// their own answers, from the same process, also after a preparation nothing followed.
+TEST(Worker, APreparationStartsTheWorkerAndLeavesTheRequestsTheirAnswers) {
+    proc::Worker worker(handle);
+    ASSERT_TRUE(worker.prepare(1 << 20));
+    EXPECT_TRUE(worker.running());
+    const std::string pid = worker.call("pid").result;
+    ASSERT_FALSE(pid.empty());
+    ASSERT_TRUE(worker.prepare(1 << 20));
+    ASSERT_TRUE(worker.prepare(2 << 20));
+    EXPECT_EQ(worker.call("echo once").result, "once");
+    EXPECT_EQ(worker.call("pid").result, pid);
+    // A dead worker is replaced by the preparation.
+    EXPECT_FALSE(worker.call("abort").finished);
+    ASSERT_TRUE(worker.prepare(1 << 20));
+    const proc::ChildOutcome fresh = worker.call("pid");
+    ASSERT_TRUE(fresh.finished) << fresh.failure;
+    EXPECT_NE(fresh.result, pid);
+    EXPECT_TRUE(worker.prepare(1 << 20));  // and one left unused when the worker ends
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The memory a preparation makes ready is still at hand when the request comes: a request
+// writing 48 MB faults a few pages instead of some 12,000. (AddressSanitizer's allocator holds
+// freed blocks back, so there nothing is at hand.)
+TEST(Worker, APreparedRequestFindsItsMemoryAtHand) {
+    proc::Worker cold(handle);
+    const long coldFaults = std::stol(cold.call("write 48").result);
+    proc::Worker warm(handle);
+    ASSERT_TRUE(warm.prepare(64 << 20));
+    const long warmFaults = std::stol(warm.call("write 48").result);
+    EXPECT_GT(coldFaults, 10000);
+    EXPECT_LT(warmFaults, coldFaults / 10);
+}
+#endif
 
 TEST(Worker, AStopEndsTheRequestAndTheNextOneWorks) {
     proc::Worker worker(handle);
