@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "process/large_pages.h"
 
@@ -67,34 +65,16 @@ struct Slot {
     int group = -1;
 };
 
-// A model with this many columns is merged on two threads: each takes the columns whose hash
-// has one value of a bit, in a table of its own, and a last pass numbers the groups in the
-// order of their first members, as one pass over all columns would.
-constexpr int kColumnsForTwoThreads = 100000;
-
-// Open addressing over the groups' hashes of one share of the columns. A slot keeps the upper
-// half of its group's hash, so a probe reads the table alone (columns are compared only when
-// the slot's bits and these agree), and the slot of the column a few turns ahead is fetched
-// meanwhile: a large model's table is far bigger than the cache.
-struct Share {
-    std::vector<Slot> table;
-    std::vector<int> first;   // the first member of each of the share's groups
-    std::vector<int> number;  // each of those groups' number among all groups
-};
-
 // The tables, kept from one merge to the next: a large model's are megabytes that the system
 // would otherwise clear and map again at every solve. Kept up to kKeptBytes.
 struct Workspace {
     std::mutex mutex;
     std::vector<uint64_t> hash;  // of each column
-    Share shares[2];
+    // Open addressing over the groups' hashes, read at random, so in 2 MB pages.
+    proc::LargeTable<Slot> table;
     std::vector<int> first;  // the first member of each group
     size_t bytes() const {
-        size_t b = hash.capacity() * sizeof(uint64_t) + first.capacity() * sizeof(int);
-        for (const Share& s : shares)
-            b += s.table.capacity() * sizeof(Slot) +
-                 (s.first.capacity() + s.number.capacity()) * sizeof(int);
-        return b;
+        return hash.capacity() * sizeof(uint64_t) + table.bytes() + first.capacity() * sizeof(int);
     }
 };
 constexpr size_t kKeptBytes = size_t{64} << 20;
@@ -102,57 +82,6 @@ constexpr size_t kKeptBytes = size_t{64} << 20;
 Workspace& workspace() {
     static Workspace w;
     return w;
-}
-
-int shareOf(uint64_t hash, int shares) {
-    return shares == 1 ? 0 : static_cast<int>(hash >> 31 & 1);
-}
-
-// Groups the columns of share t (of `shares`), writing each one's group within the share to
-// groupOf. Allocates nothing: the caller has made room.
-void groupShare(const ModelData& d, const std::vector<uint64_t>& hash, int t, int shares,
-                Share& share, std::vector<int>& groupOf) {
-    std::vector<Slot>& table = share.table;
-    const size_t mask = table.size() - 1;
-    constexpr int kAhead = 16;
-    const int n = d.ncols;
-    for (int j = 0; j < n; ++j) {
-        if (j + kAhead < n && shareOf(hash[j + kAhead], shares) == t)
-            __builtin_prefetch(&table[hash[j + kAhead] & mask]);
-        const uint64_t h = hash[j];
-        if (shareOf(h, shares) != t) continue;
-        const uint32_t tag = static_cast<uint32_t>(h >> 32);
-        size_t slot = h & mask;
-        int group = -1;
-        for (; table[slot].group >= 0; slot = (slot + 1) & mask) {
-            const int g = table[slot].group;
-            if (table[slot].tag == tag && sameColumn(d, share.first[g], j)) {
-                group = g;
-                break;
-            }
-        }
-        if (group < 0) {
-            group = static_cast<int>(share.first.size());
-            table[slot] = {tag, group};
-            share.first.push_back(j);
-        }
-        groupOf[j] = group;
-    }
-}
-
-// f(0) here and f(1) on a thread of its own; both here when no thread can be started.
-template <class F>
-void onTwoThreads(F f) {
-    std::thread other;
-    try {
-        other = std::thread(f, 1);
-    } catch (const std::system_error&) {
-    }
-    f(0);
-    if (other.joinable())
-        other.join();
-    else
-        f(1);
 }
 
 }  // namespace
@@ -170,48 +99,46 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
         ~Trim() {
             if (space.bytes() > kKeptBytes) {
                 std::vector<uint64_t>().swap(space.hash);
+                space.table.release();
                 std::vector<int>().swap(space.first);
-                for (Share& s : space.shares) s = Share();
             }
         }
     } trim{space};
-    const int shares = n >= kColumnsForTwoThreads ? 2 : 1;
-    // Each share's table is at least twice the column count over the shares, and so larger
-    // than any share's count of groups.
+    // The table is at least twice the column count. Every column's hash is worked out first,
+    // in one pass over the model; then a slot keeps the upper half of its group's hash, so a
+    // probe reads the table alone (columns are compared only when the slot's bits and these
+    // agree), and the slot of the column a few turns ahead is fetched meanwhile: a large
+    // model's table is far bigger than the cache.
     size_t size = 1;
-    while (size * shares < 2 * static_cast<size_t>(n)) size *= 2;
-    for (int t = 0; t < shares; ++t) {
-        Share& share = space.shares[t];
-        proc::reserveLarge(share.table, size);
-        share.table.assign(size, Slot());
-        share.first.clear();
-        proc::reserveLarge(share.first, static_cast<size_t>(n));
-    }
+    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    proc::LargeTable<Slot>& table = space.table;
+    table.resize(size);
+    std::fill(table.data(), table.data() + size, Slot());
     std::vector<uint64_t>& hash = space.hash;
     proc::reserveLarge(hash, static_cast<size_t>(n));
     hash.resize(n);
+    for (int j = 0; j < n; ++j) hash[j] = columnHash(d, j);
     std::vector<int>& first = space.first;
     first.clear();
     proc::reserveLarge(first, static_cast<size_t>(n));
-
-    if (shares == 1) {
-        for (int j = 0; j < n; ++j) hash[j] = columnHash(d, j);
-        groupShare(d, hash, 0, 1, space.shares[0], m.groupOf);
-        first.assign(space.shares[0].first.begin(), space.shares[0].first.end());
-    } else {
-        onTwoThreads([&](int t) {
-            for (int j = t * (n / 2); j < (t == 0 ? n / 2 : n); ++j) hash[j] = columnHash(d, j);
-        });
-        onTwoThreads([&](int t) { groupShare(d, hash, t, 2, space.shares[t], m.groupOf); });
-        for (Share& share : space.shares) share.number.assign(share.first.size(), -1);
-        for (int j = 0; j < n; ++j) {
-            int& number = space.shares[shareOf(hash[j], 2)].number[m.groupOf[j]];
-            if (number < 0) {
-                number = static_cast<int>(first.size());
-                first.push_back(j);
+    const size_t mask = size - 1;
+    constexpr int kAhead = 16;
+    for (int j = 0; j < n; ++j) {
+        if (j + kAhead < n) __builtin_prefetch(&table[hash[j + kAhead] & mask]);
+        const uint64_t h = hash[j];
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        size_t slot = h & mask;
+        for (; table[slot].group >= 0; slot = (slot + 1) & mask) {
+            const int g = table[slot].group;
+            if (table[slot].tag == tag && sameColumn(d, first[g], j)) {
+                m.groupOf[j] = g;
+                break;
             }
-            m.groupOf[j] = number;
         }
+        if (m.groupOf[j] >= 0) continue;
+        m.groupOf[j] = static_cast<int>(first.size());
+        table[slot] = {tag, m.groupOf[j]};
+        first.push_back(j);
     }
     const int groups = static_cast<int>(first.size());
     m.changed = groups < d.ncols;

@@ -50,11 +50,13 @@ constexpr uint64_t kMostPrepared = uint64_t{1} << 30;
 
 // Touches `bytes` of the heap and frees them again, kept there (the trim threshold is raised
 // until the request has been served): the request's steps then find pages at hand. The
-// blocks stay below kHeapBlock, so none comes from a mapping of its own.
+// blocks stay below kHeapBlock, so none comes from a mapping of its own. A heap that holds as
+// much free already (after a request of that size) is left as it is.
 void warmHeap(uint64_t bytes) {
     bytes = std::min(bytes, kMostPrepared);
     mallopt(M_TRIM_THRESHOLD,
             static_cast<int>(std::min<uint64_t>(bytes + kKeptHeapBytes, INT32_MAX)));
+    if (mallinfo2().fordblks >= bytes) return;
     constexpr size_t kBlock = kHeapBlock / 2;
     std::vector<void*> blocks;
     for (uint64_t done = 0; done < bytes; done += kBlock) {

@@ -61,9 +61,10 @@ TEST(DuplicateColumns, GroupsOnlyColumnsAlikeInTypeCostAndEntries) {
     EXPECT_FALSE(cpx::mergeDuplicateColumns(alone).changed);
 }
 
-// A large model is merged on two threads; its groups and their numbers are those of the plain
-// rule: columns alike in type, cost and entries, numbered in the order of their first members.
-TEST(DuplicateColumns, ALargeModelGroupsAsThePlainRuleDoes) {
+// Many columns, twins far apart (the table far bigger than the cache, its slots fetched ahead):
+// the groups and their numbers are those of the plain rule, columns alike in type, cost and
+// entries, numbered in the order of their first members.
+TEST(DuplicateColumns, ManyColumnsGroupAsThePlainRuleDoes) {
     const int n = 150000, rows = 40;
     cpx::ModelData d;
     d.ncols = n;
