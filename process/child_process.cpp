@@ -45,8 +45,9 @@ constexpr size_t kKeptRequestBytes = size_t{64} << 20;
 // frees. Set from the start, a first large request reuses the memory its own steps free.
 constexpr size_t kHeapBlock = size_t{32} << 20;
 constexpr size_t kKeptHeapBytes = size_t{64} << 20;
-// A preparation asked for more than this is held to it.
-constexpr uint64_t kMostPrepared = uint64_t{1} << 30;
+// A preparation asked for more than this is held to it: the memory stays with the child until
+// the next request, which may never come.
+constexpr uint64_t kMostPrepared = uint64_t{256} << 20;
 
 // Touches `bytes` of the heap and frees them again, kept there (the trim threshold is raised
 // until the request has been served): the request's steps then find pages at hand. The
@@ -119,8 +120,10 @@ void placeAt(int fd, int target) {
 }
 
 [[noreturn]] void serve(int requests, int replies, int errors, const Worker::Handler& handler) {
-    // The host's own crash handlers would report the child's crash as the host's.
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) signal(sig, SIG_DFL);
+    // The host's own handlers would report the child's crash as the host's, and would have a
+    // terminating signal save the host's session instead of ending the child.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE, SIGTERM, SIGHUP, SIGQUIT})
+        signal(sig, SIG_DFL);
     // Ctrl-C reaches the whole process group; the caller ends the child when it sees it.
     signal(SIGINT, SIG_IGN);
     // A library that aborts here would leave a core file the size of the host behind.

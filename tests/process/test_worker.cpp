@@ -253,4 +253,26 @@ TEST(Worker, HoldsNoneOfTheHostsFiles) {
     close(fds[0]);
 }
 
+// A host that keeps terminating signals for itself (Octave saves its session on them) still
+// has a worker that ends on them.
+TEST(Worker, EndsOnATerminatingSignalTheHostCatches) {
+    struct sigaction caught = {}, before[2];
+    caught.sa_handler = [](int) {};
+    const int signals[2] = {SIGTERM, SIGHUP};
+    for (int i = 0; i < 2; ++i) sigaction(signals[i], &caught, &before[i]);
+    proc::Worker worker(handle);
+    for (int sig : signals) {
+        const proc::ChildOutcome pid = worker.call("pid");
+        ASSERT_TRUE(pid.finished) << pid.failure;
+        kill(std::stoi(pid.result), sig);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (kill(std::stoi(pid.result), 0) == 0 &&
+               waitpid(std::stoi(pid.result), nullptr, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_NE(worker.call("pid").result, pid.result) << "signal " << sig;
+    }
+    for (int i = 0; i < 2; ++i) sigaction(signals[i], &before[i], nullptr);
+}
+
 }  // namespace
