@@ -43,6 +43,14 @@ struct Attempt {
     bool unproven = false;  // "optimal", but the search's bound leaves too wide a gap
     bool suspect = false;   // a step CBC is known to get wrong decided the answer
     bool checkedPoint() const { return result.hasSolution && fault.empty(); }
+    // What a checked point's status proves: a conclusion (2: optimal, unbounded), nothing
+    // (1: a limit or a failure stopped the search), or less than it claims (0: "optimal" with
+    // too wide a gap).
+    int proof() const {
+        if (unproven) return 0;
+        const int s = result.status;
+        return s == CPXMIP_OPTIMAL || s == CPXMIP_OPTIMAL_TOL || s == CPXMIP_UNBOUNDED ? 2 : 1;
+    }
     // How much a verdict without a point is worth: none, a limit reached, or a conclusion
     // (infeasible, unbounded), the more when no suspect step drew it.
     int verdictWeight() const {
@@ -326,16 +334,15 @@ int CheckedSolve::solve(SolveResult& result) {
         say(env_, "CBC failed: " + b.outcome.failure + "\n");
 
     // The better of the checked points wins: a checked point better than another run's
-    // "optimum" shows that optimum wrong. On a tie the proven one does, and then the run with
-    // the user's own settings.
+    // "optimum" shows that optimum wrong. On a tie the one that proves its status does (a run
+    // stopped at a limit proves nothing), and then the run with the user's own settings.
     const Attempt* best = nullptr;
     for (const Attempt* x : {&a, &b}) {
         if (!x->checkedPoint()) continue;
         const double margin = 1e-9 * std::max(1.0, std::fabs(x->result.objective));
         const double better =
             best ? d_.objsense * (best->result.objective - x->result.objective) : 0;
-        if (!best || better > margin || (better > -margin && best->unproven && !x->unproven))
-            best = x;
+        if (!best || better > margin || (better > -margin && x->proof() > best->proof())) best = x;
     }
     if (best) {
         result = best->result;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
 #include "process/child_process.h"
 
@@ -321,6 +322,10 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
 
     ParamValues requestParams = params;
+    // Or give it a time limit of so many microseconds.
+    int microseconds = 0;
+    if (faultFires("CBC run time limit", &microseconds))
+        requestParams.set(findParam(CPX_PARAM_TILIM), microseconds * 1e-6);
     const proc::RequestSource request =
         requestFor(model, requestParams, settings, deathSignal, watched);
     const proc::ChildOutcome child = cbcWorker().call(request, watch);
@@ -329,6 +334,9 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     } else if (child.finished && unpack(child.result, outcome.report)) {
         outcome.kind = IsolatedOutcome::Finished;
         outcome.stoppedGently = child.stopSignalled;
+        // Or have it end in a status of their choosing, its point kept.
+        int status = 0;
+        if (faultFires("CBC run status", &status)) outcome.report.result.status = status;
         // A solution in the result counts as one seen.
         outcome.solutionSeen = outcome.solutionSeen || outcome.report.result.hasSolution;
     } else {
