@@ -137,7 +137,8 @@
 ## also when the search's bound does not prove the best point optimal, 110
 ## when no point the solver gave passed its check, or when the solver found
 ## no point under an iteration limit (parameter 1020) and the LP relaxation
-## is feasible
+## is feasible, or when CBC ended the search on its clock without a time limit
+## (it does so on abandoning an LP)
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded
@@ -158,7 +159,8 @@
 ## longer solves when the first run crashed, its point failed its check, its
 ## bound does not prove its optimum, or the preprocessing fixed every column or
 ## called the model infeasible on its own.  The better checked point is
-## reported (on a tie, the one proven optimal, then the first run's).  When no
+## reported (on a tie, the one proven optimal rather than one a limit stopped
+## at, then the first run's).  When no
 ## point passes its check, the status is 110; when the best point is still not
 ## proven optimal, 109.
 ## An infeasible verdict is checked against the LP relaxation, solved again by
