@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -281,8 +283,14 @@ int CheckedSolve::solve(SolveResult& result) {
         return 0;
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
-    const bool doubt =
-        a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven || a.suspect;
+    // CBC's time limit well before the user's ran out proves nothing of the model: the rest of
+    // the time goes to a second run.
+    const int firstStatus = a.outcome.kind == IsolatedOutcome::Finished ? a.result.status : 0;
+    const bool earlyTimeLimit =
+        (firstStatus == CPXMIP_TIME_LIM_FEAS || firstStatus == CPXMIP_TIME_LIM_INFEAS) &&
+        firstSeconds < 0.9 * timeLimit_;
+    const bool doubt = a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven ||
+                       a.suspect || earlyTimeLimit;
     const bool quick = firstSeconds < kSecondOpinionSeconds;
     if (!doubt && !quick) {
         result = std::move(a.result);
@@ -303,8 +311,10 @@ int CheckedSolve::solve(SolveResult& result) {
         say(env_, pointFailed ? "The solver's point was checked and refused (" + a.fault +
                                     "); solving again.\n"
                   : a.unproven ? "The solver's bound does not prove its optimum; solving again.\n"
-                               : "CBC's preprocessing decided the model alone; solving again "
-                                 "without it to confirm.\n");
+                  : earlyTimeLimit
+                      ? "The solver stopped on the time limit before it ran out; solving again.\n"
+                      : "CBC's preprocessing decided the model alone; solving again without it "
+                        "to confirm.\n");
     }
     CbcSettings second = first;
     second.preprocess = !first.preprocess;

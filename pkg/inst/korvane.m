@@ -157,8 +157,9 @@
 ## some small models either way) gives a second opinion: always when the first run took
 ## under 0.1 s (then within three times its time, at least 0.05 s), and on
 ## longer solves when the first run crashed, its point failed its check, its
-## bound does not prove its optimum, or the preprocessing fixed every column or
-## called the model infeasible on its own.  The better checked point is
+## bound does not prove its optimum, the preprocessing fixed every column or
+## called the model infeasible on its own, or CBC reported the time limit well
+## before it ran out (the second run then gets the time left).  The better checked point is
 ## reported (on a tie, the one proven optimal rather than one a limit stopped
 ## at, then the first run's).  When no
 ## point passes its check, the status is 110; when the best point is still not

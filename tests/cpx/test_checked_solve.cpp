@@ -375,6 +375,21 @@ TEST(CheckedSolve, NoRunsClockDecidesASolveWithoutATimeLimit) {
     }
 }
 
+// A time limit CBC claims long before the user's runs out proves nothing either: the time
+// left settles the model, though the first run (about 0.2 s) is too long for a second opinion.
+TEST(CheckedSolve, ATimeLimitClaimedEarlyIsSettledInTheTimeLeft) {
+    Session s;
+    ASSERT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/khb05250.mps.gz"), 0);
+    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 1000), 0);
+    cpxInjectFault("CBC run status", CPXMIP_TIME_LIM_FEAS);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    cpxClearFaults();
+    EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+    double obj = 0;
+    ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+    EXPECT_NEAR(obj, 106940226, 1e-3);
+}
+
 // The worker serves every solve of a session, wherever the host has gone since it started:
 // a removed starting folder must not break the next solve.
 TEST(CheckedSolve, ASolveWorksAfterTheFolderTheWorkerStartedInIsRemoved) {
