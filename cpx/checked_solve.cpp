@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -224,12 +222,17 @@ Attempt CheckedSolve::run(const CbcSettings& settings) {
     r.objective = objectiveValue(d_, r.x);
     r.bound = report.boundKnown ? report.result.bound / cbc_.objectiveFactor() : r.objective;
     a.fault = pointFault(d_, r.x, r.activity, feasibility_, integrality_);
-    if (!a.fault.empty() || r.status != CPXMIP_OPTIMAL) return a;
+    // A search stopped on time whose bound proves its point closed the search all the same
+    // (CBC's threads can stall for seconds once the search is done, and then it reports the
+    // time limit).
+    const bool timeUp = r.status == CPXMIP_TIME_LIM_FEAS && report.boundKnown;
+    if (!a.fault.empty() || (r.status != CPXMIP_OPTIMAL && !timeUp)) return a;
     // CBC's "optimal" is weighed here: 101 when its bound meets the incumbent, 102 when a gap
     // within the tolerances is left.
     const OptimumWeight w =
         weighOptimum({r.objective, r.bound, d_.objsense, report.gapAtExit / cbc_.objectiveFactor(),
                       stepObjective_, absoluteGap_, relativeGap_});
+    if (timeUp && w.unproven) return a;
     r.status = w.status;
     a.unproven = w.unproven;
     return a;

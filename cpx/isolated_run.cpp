@@ -334,9 +334,17 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     } else if (child.finished && unpack(child.result, outcome.report)) {
         outcome.kind = IsolatedOutcome::Finished;
         outcome.stoppedGently = child.stopSignalled;
-        // Or have it end in a status of their choosing, its point kept.
+        // Or have it end in a status of their choosing: a time limit with its point and bound,
+        // or one without either.
         int status = 0;
-        if (faultFires("CBC run status", &status)) outcome.report.result.status = status;
+        if (faultFires("CBC run status", &status)) {
+            SolveResult& r = outcome.report.result;
+            r.status = status;
+            if (status == CPXMIP_TIME_LIM_INFEAS) {
+                r.hasSolution = outcome.report.boundKnown = false;
+                r.x.clear();
+            }
+        }
         // A solution in the result counts as one seen.
         outcome.solutionSeen = outcome.solutionSeen || outcome.report.result.hasSolution;
     } else {

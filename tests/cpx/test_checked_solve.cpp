@@ -347,6 +347,8 @@ TEST(CheckedSolve, NoRunsClockDecidesASolveWithoutATimeLimit) {
     } faults[] = {
         {"the first run claims CBC's time limit with the optimum", "CBC run status",
          CPXMIP_TIME_LIM_FEAS, 0},
+        {"the first run claims CBC's time limit without a point", "CBC run status",
+         CPXMIP_TIME_LIM_INFEAS, 0},
         {"the second opinion claims CBC's time limit with the optimum", "CBC run status",
          CPXMIP_TIME_LIM_FEAS, 1},
         {"the second opinion stops at once on its limit", "CBC run time limit", 0, 1},
@@ -375,19 +377,43 @@ TEST(CheckedSolve, NoRunsClockDecidesASolveWithoutATimeLimit) {
     }
 }
 
-// A time limit CBC claims long before the user's runs out proves nothing either: the time
-// left settles the model, though the first run (about 0.2 s) is too long for a second opinion.
-TEST(CheckedSolve, ATimeLimitClaimedEarlyIsSettledInTheTimeLeft) {
+// A time limit CBC reports with the search done, or long before the user's runs out, proves
+// nothing either: the bound proves the point, or the time left settles the model, though the
+// first run (about 0.2 s) is too long for a second opinion.
+TEST(CheckedSolve, ATimeLimitReportedEarlyOrAfterTheSearchStillGetsTheOptimum) {
+    for (int claim : {CPXMIP_TIME_LIM_FEAS, CPXMIP_TIME_LIM_INFEAS}) {
+        SCOPED_TRACE(claim);
+        Session s;
+        ASSERT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/khb05250.mps.gz"), 0);
+        ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 1000), 0);
+        cpxInjectFault("CBC run status", claim);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        cpxClearFaults();
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_NEAR(obj, 106940226, 1e-3);
+    }
+}
+
+// CBC's threads can stall for seconds once a search is done, and CBC then reports the time
+// limit: a bound that proves the point makes it optimal all the same, with no second run to
+// settle it (here the second crashes).
+TEST(CheckedSolve, AnOptimumCbcCallsOutOfTimeIsOptimal) {
     Session s;
-    ASSERT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/khb05250.mps.gz"), 0);
-    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 1000), 0);
+    DenseModel m{CPX_MAX, {1, 1}, {{1, 2}, {3, 1}}, {4, 6}, "LL", {}, {0, 0}, {kInf, kInf}, "II"};
+    ASSERT_EQ(m.load(s.env, s.lp), 0);
+    // The user's limit has run out by the time the first run returns; CBC gets ten seconds.
+    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 0.002), 0);
+    cpxInjectFault("CBC run time limit", 10000000);
     cpxInjectFault("CBC run status", CPXMIP_TIME_LIM_FEAS);
+    cpxInjectFault("CBC run", SIGKILL, 1);
     ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
     cpxClearFaults();
     EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
     double obj = 0;
     ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
-    EXPECT_NEAR(obj, 106940226, 1e-3);
+    EXPECT_EQ(obj, 2);
 }
 
 // The worker serves every solve of a session, wherever the host has gone since it started:
