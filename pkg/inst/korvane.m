@@ -132,7 +132,8 @@
 ## @item 105/106 @tab node limit reached (parameter 2017), with/without a
 ## feasible point
 ## @item 107/108 @tab time limit reached (parameter 1039), with/without a
-## feasible point
+## feasible point (a point the search's bound proves optimal is 101/102 all
+## the same)
 ## @item 109/110 @tab error termination, with/without a feasible point; 109
 ## also when the search's bound does not prove the best point optimal, 110
 ## when no point the solver gave passed its check, or when the solver found
