@@ -325,6 +325,7 @@ CbcEndState endState(const CbcModel& model, const double* best, const CbcColumns
     end.iterationLimitSet = p.get(CPX_PARAM_ITLIM) != findParam(CPX_PARAM_ITLIM)->defaultValue;
     end.iterationLimitHit =
         end.iterationLimitSet && model.getIterationCount() >= p.get(CPX_PARAM_ITLIM);
+    end.timeLimitSet = p.get(CPX_PARAM_TILIM) < 1e75;
     end.timeLimitReached = timeLimitReached;
     end.unboundedRay = c.unboundedRay;
     // CLP calls some unbounded LPs optimal: at a point far out along the ray (|x| near 1e16),

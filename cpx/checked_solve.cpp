@@ -43,6 +43,14 @@ struct Attempt {
     bool unproven = false;  // "optimal", but the search's bound leaves too wide a gap
     bool suspect = false;   // a step CBC is known to get wrong decided the answer
     bool checkedPoint() const { return result.hasSolution && fault.empty(); }
+    // What a checked point's status proves: a conclusion (2: optimal, unbounded), nothing
+    // (1: a limit or a failure stopped the search), or less than it claims (0: "optimal" with
+    // too wide a gap).
+    int proof() const {
+        if (unproven) return 0;
+        const int s = result.status;
+        return s == CPXMIP_OPTIMAL || s == CPXMIP_OPTIMAL_TOL || s == CPXMIP_UNBOUNDED ? 2 : 1;
+    }
     // How much a verdict without a point is worth: none, a limit reached, or a conclusion
     // (infeasible, unbounded), the more when no suspect step drew it.
     int verdictWeight() const {
@@ -214,12 +222,17 @@ Attempt CheckedSolve::run(const CbcSettings& settings) {
     r.objective = objectiveValue(d_, r.x);
     r.bound = report.boundKnown ? report.result.bound / cbc_.objectiveFactor() : r.objective;
     a.fault = pointFault(d_, r.x, r.activity, feasibility_, integrality_);
-    if (!a.fault.empty() || r.status != CPXMIP_OPTIMAL) return a;
+    // A search stopped on time whose bound proves its point closed the search all the same
+    // (CBC's threads can stall for seconds once the search is done, and then it reports the
+    // time limit).
+    const bool timeUp = r.status == CPXMIP_TIME_LIM_FEAS && report.boundKnown;
+    if (!a.fault.empty() || (r.status != CPXMIP_OPTIMAL && !timeUp)) return a;
     // CBC's "optimal" is weighed here: 101 when its bound meets the incumbent, 102 when a gap
     // within the tolerances is left.
     const OptimumWeight w =
         weighOptimum({r.objective, r.bound, d_.objsense, report.gapAtExit / cbc_.objectiveFactor(),
                       stepObjective_, absoluteGap_, relativeGap_});
+    if (timeUp && w.unproven) return a;
     r.status = w.status;
     a.unproven = w.unproven;
     return a;
@@ -273,8 +286,14 @@ int CheckedSolve::solve(SolveResult& result) {
         return 0;
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
-    const bool doubt =
-        a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven || a.suspect;
+    // CBC's time limit well before the user's ran out proves nothing of the model: the rest of
+    // the time goes to a second run.
+    const int firstStatus = a.outcome.kind == IsolatedOutcome::Finished ? a.result.status : 0;
+    const bool earlyTimeLimit =
+        (firstStatus == CPXMIP_TIME_LIM_FEAS || firstStatus == CPXMIP_TIME_LIM_INFEAS) &&
+        firstSeconds < 0.9 * timeLimit_;
+    const bool doubt = a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven ||
+                       a.suspect || earlyTimeLimit;
     const bool quick = firstSeconds < kSecondOpinionSeconds;
     if (!doubt && !quick) {
         result = std::move(a.result);
@@ -295,8 +314,10 @@ int CheckedSolve::solve(SolveResult& result) {
         say(env_, pointFailed ? "The solver's point was checked and refused (" + a.fault +
                                     "); solving again.\n"
                   : a.unproven ? "The solver's bound does not prove its optimum; solving again.\n"
-                               : "CBC's preprocessing decided the model alone; solving again "
-                                 "without it to confirm.\n");
+                  : earlyTimeLimit
+                      ? "The solver stopped on the time limit before it ran out; solving again.\n"
+                      : "CBC's preprocessing decided the model alone; solving again without it "
+                        "to confirm.\n");
     }
     CbcSettings second = first;
     second.preprocess = !first.preprocess;
@@ -326,16 +347,15 @@ int CheckedSolve::solve(SolveResult& result) {
         say(env_, "CBC failed: " + b.outcome.failure + "\n");
 
     // The better of the checked points wins: a checked point better than another run's
-    // "optimum" shows that optimum wrong. On a tie the proven one does, and then the run with
-    // the user's own settings.
+    // "optimum" shows that optimum wrong. On a tie the one that proves its status does (a run
+    // stopped at a limit proves nothing), and then the run with the user's own settings.
     const Attempt* best = nullptr;
     for (const Attempt* x : {&a, &b}) {
         if (!x->checkedPoint()) continue;
         const double margin = 1e-9 * std::max(1.0, std::fabs(x->result.objective));
         const double better =
             best ? d_.objsense * (best->result.objective - x->result.objective) : 0;
-        if (!best || better > margin || (better > -margin && best->unproven && !x->unproven))
-            best = x;
+        if (!best || better > margin || (better > -margin && x->proof() > best->proof())) best = x;
     }
     if (best) {
         result = best->result;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
 #include "process/child_process.h"
 #include "process/large_pages.h"
@@ -327,6 +328,10 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
 
     ParamValues requestParams = params;
+    // Or give it a time limit of so many microseconds.
+    int microseconds = 0;
+    if (faultFires("CBC run time limit", &microseconds))
+        requestParams.set(findParam(CPX_PARAM_TILIM), microseconds * 1e-6);
     const proc::RequestSource request =
         requestFor(model, requestParams, settings, deathSignal, watched);
     const proc::ChildOutcome child = cbcWorker().call(request, watch);
@@ -335,6 +340,17 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     } else if (child.finished && unpack(child.result, outcome.report)) {
         outcome.kind = IsolatedOutcome::Finished;
         outcome.stoppedGently = child.stopSignalled;
+        // Or have it end in a status of their choosing: a time limit with its point and bound,
+        // or one without either.
+        int status = 0;
+        if (faultFires("CBC run status", &status)) {
+            SolveResult& r = outcome.report.result;
+            r.status = status;
+            if (status == CPXMIP_TIME_LIM_INFEAS) {
+                r.hasSolution = outcome.report.boundKnown = false;
+                r.x.clear();
+            }
+        }
         // A solution in the result counts as one seen.
         outcome.solutionSeen = outcome.solutionSeen || outcome.report.result.hasSolution;
     } else {

@@ -12,6 +12,9 @@ int searchStatus(const CbcEndState& s) {
     // A solution in hand decides first: after a start that is already optimal, CBC can call
     // the cut-off relaxation infeasible while it reports the start as optimal.
     if (s.modelStatus == 2) return s.found ? CPXMIP_FAIL_FEAS : CPXMIP_FAIL_INFEAS;
+    // CBC also ends on its clock when an LP of the search is abandoned; without a limit in
+    // force that is no time limit, and the search gave up.
+    if (secondary == 4 && !s.timeLimitSet) return s.found ? CPXMIP_FAIL_FEAS : CPXMIP_FAIL_INFEAS;
     if (s.found) {
         if (secondary == 3) return CPXMIP_NODE_LIM_FEAS;
         if (secondary == 4) return CPXMIP_TIME_LIM_FEAS;

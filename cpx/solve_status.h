@@ -16,6 +16,7 @@ struct CbcEndState {
     bool continuousUnbounded = false;  // CbcModel::isContinuousUnbounded()
     bool iterationLimitSet = false;
     bool iterationLimitHit = false;  // the search's count reached the limit
+    bool timeLimitSet = false;       // a time limit was in force
     bool timeLimitReached = false;   // the run took the whole time limit
     bool unboundedRay = false;       // an empty column improving without bound was fixed
     // The root relaxation solved again by the primal simplex without presolve: consulted

@@ -132,12 +132,14 @@
 ## @item 105/106 @tab node limit reached (parameter 2017), with/without a
 ## feasible point
 ## @item 107/108 @tab time limit reached (parameter 1039), with/without a
-## feasible point
+## feasible point (a point the search's bound proves optimal is 101/102 all
+## the same)
 ## @item 109/110 @tab error termination, with/without a feasible point; 109
 ## also when the search's bound does not prove the best point optimal, 110
 ## when no point the solver gave passed its check, or when the solver found
 ## no point under an iteration limit (parameter 1020) and the LP relaxation
-## is feasible
+## is feasible, or when CBC ended the search on its clock without a time limit
+## (it does so on abandoning an LP)
 ## @item 113/114 @tab stopped by Ctrl-C, with/without a feasible point found
 ## @item 118 @tab unbounded, also when a feasible point is known and the LP
 ## relaxation is unbounded
@@ -156,9 +158,11 @@
 ## some small models either way) gives a second opinion: always when the first run took
 ## under 0.1 s (then within three times its time, at least 0.05 s), and on
 ## longer solves when the first run crashed, its point failed its check, its
-## bound does not prove its optimum, or the preprocessing fixed every column or
-## called the model infeasible on its own.  The better checked point is
-## reported (on a tie, the one proven optimal, then the first run's).  When no
+## bound does not prove its optimum, the preprocessing fixed every column or
+## called the model infeasible on its own, or CBC reported the time limit well
+## before it ran out (the second run then gets the time left).  The better checked point is
+## reported (on a tie, the one proven optimal rather than one a limit stopped
+## at, then the first run's).  When no
 ## point passes its check, the status is 110; when the best point is still not
 ## proven optimal, 109.
 ## An infeasible verdict is checked against the LP relaxation, solved again by

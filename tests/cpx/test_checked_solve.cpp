@@ -308,6 +308,114 @@ TEST(CheckedSolve, ACrashedRunIsMadeAgainAndTwoAreAnError) {
     cpxClearFaults();
 }
 
+// A run stopped on a clock proves nothing: in a solve without a time limit neither the
+// second opinion's own limit nor a time limit CBC claims decides the status; the checked
+// optimum does (the models are solved in well under the second opinion's threshold).
+TEST(CheckedSolve, NoRunsClockDecidesASolveWithoutATimeLimit) {
+    const struct {
+        const char* what;
+        DenseModel model;
+        std::vector<int> start;  // columns started at 0
+        double optimum;
+    } models[] = {
+        {"an LP", {CPX_MIN, {1, 1}, {{1, 1}}, {2}, "G", {}, {0, 0}, {kInf, kInf}, "CC"}, {}, 2},
+        {"an LP with a ranged row",
+         {CPX_MIN, {1, 2}, {{1, 0}, {1, 1}}, {1, 2}, "RG", {3, 0}, {0, 0}, {kInf, kInf}, "CC"},
+         {},
+         2},
+        {"binaries",
+         {CPX_MAX,
+          {5, 4, 3},
+          {{2, 3, 1}, {1, 1, 1}},
+          {5, 3},
+          "LL",
+          {},
+          {0, 0, 0},
+          {1, 1, 1},
+          "BBB"},
+         {},
+         9},
+        {"integers from a start at 0",
+         {CPX_MAX, {1, 1}, {{1, 2}, {3, 1}}, {4, 6}, "LL", {}, {0, 0}, {kInf, kInf}, "II"},
+         {0, 1},
+         2},
+    };
+    const struct {
+        const char* what;
+        const char* operation;
+        int code, skip;
+    } faults[] = {
+        {"the first run claims CBC's time limit with the optimum", "CBC run status",
+         CPXMIP_TIME_LIM_FEAS, 0},
+        {"the first run claims CBC's time limit without a point", "CBC run status",
+         CPXMIP_TIME_LIM_INFEAS, 0},
+        {"the second opinion claims CBC's time limit with the optimum", "CBC run status",
+         CPXMIP_TIME_LIM_FEAS, 1},
+        {"the second opinion stops at once on its limit", "CBC run time limit", 0, 1},
+    };
+    for (const auto& m : models) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(m.what) + ": " + f.what);
+            Session s;
+            ASSERT_EQ(m.model.load(s.env, s.lp), 0);
+            const std::vector<double> zeros(m.start.size(), 0.0);
+            if (!m.start.empty()) {
+                ASSERT_EQ(CPXcopymipstart(s.env, s.lp, static_cast<int>(m.start.size()),
+                                          m.start.data(), zeros.data()),
+                          0);
+            }
+            cpxInjectFault(f.operation, f.code, f.skip);
+            ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+            cpxClearFaults();
+            EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+            double obj = 0;
+            std::vector<double> x(m.model.ncols());
+            ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+            ASSERT_EQ(CPXgetmipx(s.env, s.lp, x.data(), 0, m.model.ncols() - 1), 0);
+            EXPECT_NEAR(obj, m.optimum, 1e-9);
+        }
+    }
+}
+
+// A time limit CBC reports with the search done, or long before the user's runs out, proves
+// nothing either: the bound proves the point, or the time left settles the model, though the
+// first run (about 0.2 s) is too long for a second opinion.
+TEST(CheckedSolve, ATimeLimitReportedEarlyOrAfterTheSearchStillGetsTheOptimum) {
+    for (int claim : {CPXMIP_TIME_LIM_FEAS, CPXMIP_TIME_LIM_INFEAS}) {
+        SCOPED_TRACE(claim);
+        Session s;
+        ASSERT_EQ(cpxtest::loadMpsFile(s, TEST_DATA "/miplib/khb05250.mps.gz"), 0);
+        ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 1000), 0);
+        cpxInjectFault("CBC run status", claim);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        cpxClearFaults();
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_NEAR(obj, 106940226, 1e-3);
+    }
+}
+
+// CBC's threads can stall for seconds once a search is done, and CBC then reports the time
+// limit: a bound that proves the point makes it optimal all the same, with no second run to
+// settle it (here the second crashes).
+TEST(CheckedSolve, AnOptimumCbcCallsOutOfTimeIsOptimal) {
+    Session s;
+    DenseModel m{CPX_MAX, {1, 1}, {{1, 2}, {3, 1}}, {4, 6}, "LL", {}, {0, 0}, {kInf, kInf}, "II"};
+    ASSERT_EQ(m.load(s.env, s.lp), 0);
+    // The user's limit has run out by the time the first run returns; CBC gets ten seconds.
+    ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, 0.002), 0);
+    cpxInjectFault("CBC run time limit", 10000000);
+    cpxInjectFault("CBC run status", CPXMIP_TIME_LIM_FEAS);
+    cpxInjectFault("CBC run", SIGKILL, 1);
+    ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+    cpxClearFaults();
+    EXPECT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL);
+    double obj = 0;
+    ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+    EXPECT_EQ(obj, 2);
+}
+
 // The worker serves every solve of a session, wherever the host has gone since it started:
 // a removed starting folder must not break the next solve.
 TEST(CheckedSolve, ASolveWorksAfterTheFolderTheWorkerStartedInIsRemoved) {

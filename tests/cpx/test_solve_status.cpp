@@ -41,8 +41,12 @@ struct End : CbcEndState {
         iterationLimitHit = hit;
         return *this;
     }
+    End& timeLimit() {
+        timeLimitSet = true;
+        return *this;
+    }
     End& outOfTime() {
-        timeLimitReached = true;
+        timeLimitSet = timeLimitReached = true;
         return *this;
     }
     End& ray() {
@@ -77,9 +81,15 @@ TEST(CbcVerdict, EveryEndOfARun) {
         {"node limit with a point", End().status(1).secondary(3).point(), CPXMIP_NODE_LIM_FEAS,
          true, true},
         {"node limit without", End().status(1).secondary(3), CPXMIP_NODE_LIM_INFEAS, false, true},
-        {"time limit with a point", End().status(1).secondary(4).point(), CPXMIP_TIME_LIM_FEAS,
-         true, true},
-        {"time limit without", End().status(1).secondary(4), CPXMIP_TIME_LIM_INFEAS, false, true},
+        {"time limit with a point", End().status(1).secondary(4).point().timeLimit(),
+         CPXMIP_TIME_LIM_FEAS, true, true},
+        {"time limit without", End().status(1).secondary(4).timeLimit(), CPXMIP_TIME_LIM_INFEAS,
+         false, true},
+        // CBC also ends on its clock when it abandons an LP: without a limit, a failure.
+        {"CBC's clock without a time limit, a point", End().status(1).secondary(4).point(),
+         CPXMIP_FAIL_FEAS, true, true},
+        {"CBC's clock without a time limit, no point", End().status(1).secondary(4),
+         CPXMIP_FAIL_INFEAS, false, true},
         // A limit reached with a point decides before the relaxation's verdict.
         {"node limit with a point, relaxation unbounded",
          End().status(1).secondary(3).point().rootIsUnbounded(), CPXMIP_NODE_LIM_FEAS, true, true},
@@ -115,8 +125,8 @@ TEST(CbcVerdict, EveryEndOfARun) {
         // An empty column improving without bound was fixed: the fixed model's point and
         // bound are not the model's.
         {"free improving column and a point", End().ray().point(), CPXMIP_UNBOUNDED, false, false},
-        {"free improving column, time limit without a point", End().ray().status(1).secondary(4),
-         CPXMIP_TIME_LIM_INFEAS, false, false},
+        {"free improving column, time limit without a point",
+         End().ray().status(1).secondary(4).timeLimit(), CPXMIP_TIME_LIM_INFEAS, false, false},
         {"free improving column, the rest infeasible", End().ray().secondary(1).proof(),
          CPXMIP_INFEASIBLE, false, true},
     };
@@ -134,7 +144,7 @@ TEST(CbcVerdict, RootAskedOnlyAboutAnInfeasibleSearch) {
     EXPECT_EQ(cpx::searchStatus(End().proof()), CPXMIP_INFEASIBLE);
     EXPECT_EQ(cpx::searchStatus(End()), CPXMIP_INFEASIBLE);
     EXPECT_EQ(cpx::searchStatus(End().proof().iterationLimit(true)), CPXMIP_FAIL_INFEAS);
-    EXPECT_EQ(cpx::searchStatus(End().status(1).secondary(4)), CPXMIP_TIME_LIM_INFEAS);
+    EXPECT_EQ(cpx::searchStatus(End().status(1).secondary(4).timeLimit()), CPXMIP_TIME_LIM_INFEAS);
 }
 
 TEST(WeighOptimum, BoundAgainstObjective) {

@@ -40,13 +40,33 @@ function samples = soak_korvane(calls)
   samples = soak_run_cases('korvane', cases, calls);
 end
 
-% On a wrong value the failure shows the status and everything the call printed (the LP
-% case runs with CBC's log on: it once ended with status 107, a time limit, under heavy load).
+% On a wrong value the failure shows the call, its status and everything it printed (the LP
+% case runs with CBC's log on: a soak once ended with status 107, a time limit, on one of the
+% three cases whose optimum is 2, and its message did not say which).
 function objective(expected, varargin)
   text = evalc('[x, f, ~, status] = korvane(varargin{:});');
   if abs(f - expected) > 1e-6
-    error('soak:objective', 'objective %.17g, expected %.17g, status %d, x = %s; the call printed:\n%s', ...
-          f, expected, status, mat2str(x', 17), text);
+    error('soak:objective', '%s: objective %.17g, expected %.17g, status %d, x = %s; the call printed:\n%s', ...
+          call_text(varargin), f, expected, status, mat2str(x', 17), text);
+  end
+end
+
+function text = call_text(args)
+  parts = cellfun(@arg_text, args, 'UniformOutput', false);
+  text = ['korvane(' strjoin(parts, ', ') ')'];
+end
+
+function text = arg_text(arg)
+  if isstruct(arg)
+    names = fieldnames(arg)';
+    parts = cellfun(@(name) sprintf('''%s'', %s', name, mat2str(arg.(name))), names, ...
+                    'UniformOutput', false);
+    text = ['struct(' strjoin(parts, ', ') ')'];
+  elseif ischar(arg)
+    % A column of letters, as the calls give them.
+    text = sprintf('(''%s'')''', arg(:)');
+  else
+    text = mat2str(full(arg), 17);
   end
 end
 
