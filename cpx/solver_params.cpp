@@ -106,9 +106,9 @@ const ParamInfo kParams[] = {
      "time limit in seconds, wall clock, over both runs of a solve; 1e75: none", nullptr, timeLimit,
      9},
     {CPX_PARAM_THREADS, ParamType::Int, 0, 0, kIntMax, "threads",
-     "threads: 0 automatic, serial for a model under 20000 nonzeros with a third or more of its "
-     "columns integer, else the processors this process may use (its affinity mask), at most "
-     "8; N > 1 runs N, at most the usable processors and 99; 1 runs serial",
+     "threads: 0 automatic, serial for an LP and for a model under 20000 nonzeros with a third or "
+     "more of its columns integer, else the processors this process may use (its affinity "
+     "mask), at most 8; N > 1 runs N, at most the usable processors and 99; 1 runs serial",
      threadsInForce, threads, 12},
     {CPX_PARAM_EPGAP, ParamType::Double, 1e-4, 0, 1, "relative MIP gap", "relative MIP gap",
      nullptr, relativeGap, 1},

@@ -67,7 +67,8 @@ struct ModelShape {
     size_t nonzeros = 0;
 };
 // The threads setting a run of this model uses: an explicit one as given; the automatic one
-// as threadsToRun(0) for a large model or one of mostly continuous columns, else 1.
+// as threadsToRun(0) for a large model or one of mostly continuous columns, else (and for an
+// LP) 1.
 constexpr size_t kNonzerosForThreads = 20000;
 int threadsForModel(double setting, const ModelShape& shape);
 

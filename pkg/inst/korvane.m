@@ -220,9 +220,10 @@
 ## @item 1039 @tab double @tab 0 to 1e75 @tab 1e75 @tab time limit in seconds,
 ## wall clock, over both runs of a solve; 1e75: none
 ## @item 1067 @tab int @tab 0 to 2147483647 @tab 0 @tab threads: 0 automatic,
-## serial for a model under 20000 nonzeros with a third or more of its columns
-## integer, else the processors this process may use (its affinity mask), at
-## most 8; N > 1 runs N, at most the usable processors and 99; 1 runs serial
+## serial for an LP and for a model under 20000 nonzeros with a third or more
+## of its columns integer, else the processors this process may use (its
+## affinity mask), at most 8; N > 1 runs N, at most the usable processors and
+## 99; 1 runs serial
 ## @item 2009 @tab double @tab 0 to 1 @tab 1e-4 @tab relative MIP gap
 ## @item 2008 @tab double @tab 0 to 1e75 @tab 1e-6 @tab absolute MIP gap
 ## @item 2017 @tab int @tab 0 to 2147483647 @tab 2100000000 @tab node limit;
