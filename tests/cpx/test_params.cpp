@@ -330,8 +330,8 @@ TEST(Params, ValuesCbcCannotTakeRunAndReadBackAsTheTableSays) {
     }
 }
 
-// 0, the default, runs as many threads as the process may use, up to the automatic cap; a
-// count set by the user runs as set (already capped above).
+// 0, the default, runs as many threads as the process may use, up to the automatic cap, on a
+// model that takes threads; a count set by the user runs as set (already capped above).
 TEST(Params, ThreadsRunAutomaticUnlessSet) {
     const int cap = cpx::threadCap();
     EXPECT_EQ(cpx::threadsToRun(0), std::min(cap, cpx::kAutomaticThreads));
