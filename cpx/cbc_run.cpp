@@ -357,10 +357,23 @@ CbcEndState endState(const CbcModel& model, const double* best, const CbcColumns
     return end;
 }
 
+// The parameters with the automatic threads default decided for this model, whose shape is
+// known only here.
+ParamValues withThreadsFor(const ModelData& d, const ParamValues& asked) {
+    ModelShape shape;
+    shape.columns = d.ncols;
+    shape.nonzeros = d.value.size();
+    for (int j = 0; j < d.ncols; ++j) shape.integers += d.isInteger(j) ? 1 : 0;
+    ParamValues p = asked;
+    p.set(findParam(CPX_PARAM_THREADS), threadsForModel(asked.get(CPX_PARAM_THREADS), shape));
+    return p;
+}
+
 }  // namespace
 
-CbcReport runCbc(const ModelData& d, const ParamValues& p, const CbcSettings& settings,
+CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings& settings,
                  const CbcListener& listener) {
+    const ParamValues p = withThreadsFor(d, asked);
     CbcReport report;
     // The check for rows equal up to a factor reads the model alone: it runs while the model
     // is loaded.

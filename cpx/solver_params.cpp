@@ -106,8 +106,9 @@ const ParamInfo kParams[] = {
      "time limit in seconds, wall clock, over both runs of a solve; 1e75: none", nullptr, timeLimit,
      9},
     {CPX_PARAM_THREADS, ParamType::Int, 0, 0, kIntMax, "threads",
-     "threads: 0 automatic, the processors this process may use (its affinity mask), at most "
-     "8; N > 1 runs N, at most the usable processors and 99; 1 runs serial",
+     "threads: 0 automatic, serial for an LP and for a model under 20000 nonzeros with a third or "
+     "more of its columns integer, else the processors this process may use (its affinity "
+     "mask), at most 8; N > 1 runs N, at most the usable processors and 99; 1 runs serial",
      threadsInForce, threads, 12},
     {CPX_PARAM_EPGAP, ParamType::Double, 1e-4, 0, 1, "relative MIP gap", "relative MIP gap",
      nullptr, relativeGap, 1},
@@ -184,6 +185,20 @@ int threadCap() {
 int threadsToRun(double setting) {
     if (setting == 0) return std::min(threadCap(), kAutomaticThreads);
     return static_cast<int>(setting);
+}
+
+// CBC's repeatable parallel search waits for its slowest thread at every synchronisation: on
+// a small model of mostly integer columns, whose node LPs take microseconds, that costs more
+// than the threads give (mas76, stein45, pk1 twice as slow at 5 threads; bell5 no end at 4).
+// Large node LPs or few integers among many continuous columns (cut and LP work at each node)
+// gain from them (air04, air05, mod011, qiu, pp08a).
+int threadsForModel(double setting, const ModelShape& shape) {
+    if (setting != 0) return static_cast<int>(setting);
+    if (shape.integers == 0) return 1;  // nothing to search
+    const bool large = shape.nonzeros >= kNonzerosForThreads;
+    const bool mostlyContinuous =
+        3 * static_cast<size_t>(shape.integers) < static_cast<size_t>(shape.columns);
+    return large || mostlyContinuous ? threadsToRun(0) : 1;
 }
 
 LogLevels logLevels(const ParamValues& params) {

@@ -60,6 +60,18 @@ int threadCap();
 constexpr int kAutomaticThreads = 8;
 int threadsToRun(double setting);
 
+// What the automatic default looks at, known before the search: the model as CBC gets it.
+struct ModelShape {
+    int columns = 0;
+    int integers = 0;
+    size_t nonzeros = 0;
+};
+// The threads setting a run of this model uses: an explicit one as given; the automatic one
+// as threadsToRun(0) for a large model or one of mostly continuous columns, else (and for an
+// LP) 1.
+constexpr size_t kNonzerosForThreads = 20000;
+int threadsForModel(double setting, const ModelShape& shape);
+
 // CBC's log level and CLP's for the screen indicator and the display level; 0 with the
 // screen off.
 struct LogLevels {

@@ -113,7 +113,12 @@ if [[ $kcores -gt 0 ]]; then
   for part in ${list//,/ }; do
     if [[ $part == *-* ]]; then cpus+=($(seq "${part%-*}" "${part#*-}")); else cpus+=("$part"); fi
   done
-  (( ${#cpus[@]} >= kcores + 3 )) || { echo "--kcores $kcores: only ${#cpus[@]} processors" >&2; exit 2; }
+  # Each peer has its own slot after korvane's (pin): korvane alone needs only its own.
+  local peers=0
+  has cbc && peers=1
+  has glpk && peers=2
+  has highs && peers=3
+  (( ${#cpus[@]} >= kcores + peers )) || { echo "--kcores $kcores: only ${#cpus[@]} processors" >&2; exit 2; }
 fi
 pin() {  # pin SLOT: the taskset prefix for korvane (slot 0) or peer SLOT (1..3)
   [[ $kcores -gt 0 ]] || return 0

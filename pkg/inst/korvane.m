@@ -224,8 +224,10 @@
 ## @item 1039 @tab double @tab 0 to 1e75 @tab 1e75 @tab time limit in seconds,
 ## wall clock, over both runs of a solve; 1e75: none
 ## @item 1067 @tab int @tab 0 to 2147483647 @tab 0 @tab threads: 0 automatic,
-## the processors this process may use (its affinity mask), at most 8; N > 1
-## runs N, at most the usable processors and 99; 1 runs serial
+## serial for an LP and for a model under 20000 nonzeros with a third or more
+## of its columns integer, else the processors this process may use (its
+## affinity mask), at most 8; N > 1 runs N, at most the usable processors and
+## 99; 1 runs serial
 ## @item 2009 @tab double @tab 0 to 1 @tab 1e-4 @tab relative MIP gap
 ## @item 2008 @tab double @tab 0 to 1e75 @tab 1e-6 @tab absolute MIP gap
 ## @item 2017 @tab int @tab 0 to 2147483647 @tab 2100000000 @tab node limit;
@@ -261,9 +263,16 @@
 ## @noindent
 ## More than one thread runs CBC's repeatable parallel search: the same
 ## model, parameters and thread count give the same answer and the same
-## iteration count on every run.  Past eight threads that search gained
-## nothing on the MIPLIB models, and a machine is often shared; set 1067 to 1
-## for one thread, or higher to use more processors.  The rest is CBC's own
+## iteration count on every run.  That search waits for its slowest thread
+## at every synchronisation, which on a small model of mostly integer
+## columns costs more than the threads give (on MIPLIB models at 4 threads
+## bell5 did not finish in 60 s, mas76 and stein45 took twice as long as
+## serially), while large models and those with few integer columns among
+## many continuous ones gain (air04, air05, mod011, qiu, pp08a): so the
+## automatic default runs serial on the first and threads on the rest.  Past
+## eight threads that search gained nothing on the MIPLIB models, and a
+## machine is often shared; set 1067 to 1 for one thread, or to N for N
+## threads on any model.  The rest is CBC's own
 ## defaults for cuts, heuristics, preprocessing and branching: on the MIPLIB
 ## models neither cut generators at every node (two-step MIR, flow cover,
 ## MIR), nor the proximity and DINS heuristics, nor stronger branching (20

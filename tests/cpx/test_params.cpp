@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <utility>
@@ -84,7 +85,18 @@ struct CbcLog {
     std::string all;
 };
 
-CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& settings) {
+cpxtest::DenseModel smallIntegerProgram(int sense) {
+    cpxtest::DenseModel m;
+    m.sense = sense;
+    m.c = {5, 4};
+    m.rows = {{6, 4}, {1, 2}};
+    m.rhs = {24, 6};
+    m.ctype = "II";
+    return m;
+}
+
+CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& settings,
+                   const cpxtest::DenseModel& model) {
     cpxtest::Session s;
     std::vector<std::string> lines;
     EXPECT_EQ(CPXsetlogfunction(s.env, &lines, collect), 0);
@@ -96,12 +108,8 @@ CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& setting
                              : CPXsetdblparam(s.env, number, value);
         EXPECT_EQ(code, 0) << number;
     }
-    cpxtest::DenseModel m;
+    cpxtest::DenseModel m = model;
     m.sense = sense;
-    m.c = {5, 4};
-    m.rows = {{6, 4}, {1, 2}};
-    m.rhs = {24, 6};
-    m.ctype = "II";
     EXPECT_EQ(m.load(s.env, s.lp), 0);
     EXPECT_EQ(CPXmipopt(s.env, s.lp), 0);
     CbcLog log;
@@ -115,6 +123,10 @@ CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& setting
         }
     }
     return log;
+}
+
+CbcLog solveLogged(int sense, const std::vector<std::pair<int, double>>& settings) {
+    return solveLogged(sense, settings, smallIntegerProgram(sense));
 }
 
 // What each setting makes CBC do: the options it is given and its word that it took them.
@@ -174,23 +186,54 @@ TEST(Params, EachSettingReachesCbc) {
             EXPECT_EQ(log.commandLine.find(c.absent), std::string::npos) << log.commandLine;
         }
     }
-    if (cpx::threadCap() >= 2) {
-        EXPECT_NE(solveLogged(CPX_MIN, {{CPX_PARAM_THREADS, 2}}).commandLine.find(" -threads 102 "),
-                  std::string::npos);
-    }
-    // The default, automatic: the usable processors up to the cap in CBC's repeatable mode,
-    // 100 + N (with root-cut threads, 300 + N, runs differ; with sub-tree threads CBC aborts).
+    // The default, automatic: serial on a small model of integer columns; on a large model or
+    // one of mostly continuous columns the usable processors up to the cap in CBC's repeatable
+    // mode, 100 + N (with root-cut threads, 300 + N, runs differ; with sub-tree threads CBC
+    // aborts). An explicit count holds on every model.
     cpxtest::Session fresh;
     int threads = -1;
     ASSERT_EQ(CPXgetintparam(fresh.env, CPX_PARAM_THREADS, &threads), 0);
     ASSERT_EQ(threads, 0);
+    const cpxtest::DenseModel small = smallIntegerProgram(CPX_MIN);
+    cpxtest::DenseModel mostlyContinuous = small;
+    mostlyContinuous.c = {5, 4, 1, 1};
+    mostlyContinuous.rows = {{6, 4, 1, 0}, {1, 2, 0, 1}};
+    mostlyContinuous.ctype = "ICCC";
+    // 20 dense rows of 1000 distinct binary columns (none merged), each row slack at all ones.
+    cpxtest::DenseModel large;
+    large.rows.assign(20, std::vector<double>(1000));
+    for (int j = 0; j < 1000; ++j) {
+        large.c.push_back(-1000.0 - j);
+        for (int i = 0; i < 20; ++i) large.rows[i][j] = 1 + (i * 31 + j * 17 + i * j) % 101;
+    }
+    for (const auto& row : large.rows)
+        large.rhs.push_back(std::accumulate(row.begin(), row.end(), 0.0));
+    large.ub.assign(1000, 1);
+    large.ctype.assign(1000, 'I');
     const int n = std::min(cpx::threadCap(), cpx::kAutomaticThreads);
-    const std::string automatic = solveLogged(CPX_MIN, {{CPX_PARAM_THREADS, 0}}).commandLine;
-    if (n > 1) {
-        EXPECT_NE(automatic.find(" -threads " + std::to_string(100 + n) + " "), std::string::npos)
-            << automatic;
-    } else {
-        EXPECT_EQ(automatic.find(" -threads "), std::string::npos) << automatic;
+    const std::string parallel = n > 1 ? " -threads " + std::to_string(100 + n) + " " : "";
+    const struct {
+        const char* what;
+        const cpxtest::DenseModel& model;
+        double setting;
+        std::string threads;  // empty: serial
+    } kThreads[] = {
+        {"small, integer", small, 0, ""},
+        {"small, mostly continuous", mostlyContinuous, 0, parallel},
+        {"large, integer", large, 0, parallel},
+        {"large, serial asked", large, 1, ""},
+        {"small, two asked", small, 2, cpx::threadCap() >= 2 ? " -threads 102 " : ""},
+    };
+    for (const auto& c : kThreads) {
+        SCOPED_TRACE(c.what);
+        const std::string line =
+            solveLogged(CPX_MIN, {{CPX_PARAM_THREADS, c.setting}}, c.model).commandLine;
+        ASSERT_FALSE(line.empty());
+        if (c.threads.empty()) {
+            EXPECT_EQ(line.find(" -threads "), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find(c.threads), std::string::npos) << line;
+        }
     }
 }
 
@@ -287,8 +330,8 @@ TEST(Params, ValuesCbcCannotTakeRunAndReadBackAsTheTableSays) {
     }
 }
 
-// 0, the default, runs as many threads as the process may use, up to the automatic cap; a
-// count set by the user runs as set (already capped above).
+// 0, the default, runs as many threads as the process may use, up to the automatic cap, on a
+// model that takes threads; a count set by the user runs as set (already capped above).
 TEST(Params, ThreadsRunAutomaticUnlessSet) {
     const int cap = cpx::threadCap();
     EXPECT_EQ(cpx::threadsToRun(0), std::min(cap, cpx::kAutomaticThreads));
@@ -296,6 +339,36 @@ TEST(Params, ThreadsRunAutomaticUnlessSet) {
     EXPECT_EQ(cpx::threadsToRun(1), 1);
     EXPECT_EQ(cpx::threadsToRun(2), 2);
     EXPECT_EQ(cpx::threadsToRun(cap), cap);
+}
+
+// The automatic default by the model's shape: threads from kNonzerosForThreads nonzeros on,
+// or with fewer than a third of the columns integer; serial otherwise and without integers.
+// An explicit setting holds whatever the model.
+TEST(Params, AutomaticThreadsByModelShape) {
+    const int many = cpx::threadsToRun(0);
+    const size_t big = cpx::kNonzerosForThreads;
+    const struct {
+        double setting;
+        cpx::ModelShape shape;  // columns, integers, nonzeros
+        int threads;
+    } kCases[] = {
+        {0, {104, 58, 266}, 1},          // bell5
+        {0, {151, 150, 1640}, 1},        // mas76
+        {0, {2025, 1800, 12150}, 1},     // 10teams
+        {0, {7195, 7195, 52121}, many},  // air05
+        {0, {840, 48, 3432}, many},      // qiu
+        {0, {240, 64, 480}, many},       // pp08a
+        {0, {1000, 1000, big - 1}, 1},  {0, {1000, 1000, big}, many},
+        {0, {300, 100, 900}, 1},                               // a third exactly
+        {0, {301, 100, 900}, many},     {0, {50, 0, 100}, 1},  // an LP
+        {0, {50, 0, big}, 1},           {1, {7195, 7195, 52121}, 1},
+        {3, {104, 58, 266}, 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.setting) + ": " + std::to_string(c.shape.columns) + " " +
+                     std::to_string(c.shape.integers) + " " + std::to_string(c.shape.nonzeros));
+        EXPECT_EQ(cpx::threadsForModel(c.setting, c.shape), c.threads);
+    }
 }
 
 TEST(Params, RefusalTextNamesTheParameterAndWhatItTakes) {
