@@ -17,11 +17,11 @@ namespace proc {
 // touched keep their size. A refusal changes nothing, so none is reported.
 void adviseLargePages(const void* data, size_t bytes);
 
-// Room for count elements in v; when that takes new memory, the memory is advised before it
-// is touched. What v holds stays.
 // Faults in the pages of [data, data + bytes) now, in one call where the system offers it.
 void touchPages(void* data, size_t bytes);
 
+// Room for count elements in v; when that takes new memory, the memory is advised for large
+// pages and faulted in. What v holds stays.
 template <class T>
 void reserveLarge(std::vector<T>& v, size_t count) {
     if (count <= v.capacity()) return;
