@@ -43,6 +43,13 @@ struct CbcListener {
     // Called with the run's report while CBC's objects still stand, so that the report can be
     // passed on before the time it takes to free them.
     std::function<void(const CbcReport& report)> reportReady;
+    // With a time limit in force, called once (on a thread of its own, under the lock the
+    // other calls take) when the run is still going lateSeconds after its time ran out, with
+    // the best point CBC had found by then in the model's columns, so that the caller still
+    // has it should it have to end the run. Completing the point's continuous columns may take
+    // up to lateSeconds more.
+    std::function<void(const std::vector<double>& x)> lateIncumbent;
+    double lateSeconds = 0.2;
 };
 
 // CBC's command line for the parameters in force, the model's sense, whether the model has
@@ -50,7 +57,10 @@ struct CbcListener {
 std::vector<std::string> cbcArguments(const ParamValues& params, int objsense,
                                       bool rangedOrParallelRows, const CbcSettings& settings);
 
-// Runs CBC once. Throws what CBC throws (CoinError, std::bad_alloc).
+// Runs CBC once; with a time limit in force it ends at the limit in wall-clock time, counted
+// from this call, at CBC's next event (where CBC's own clock is not looked at) and the root
+// relaxation solved after the search gets only what is left. Throws what CBC throws (CoinError,
+// std::bad_alloc).
 CbcReport runCbc(const ModelData& model, const ParamValues& params, const CbcSettings& settings,
                  const CbcListener& listener);
 

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <CoinError.hpp>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
@@ -23,6 +25,7 @@ constexpr char kLogLine = 'L';
 constexpr char kSolution = 'S';
 constexpr char kFailure = 'F';
 constexpr char kProgress = 'P';
+constexpr char kLateIncumbent = 'X';
 
 // A gentle stop: the parent signals the worker, which ends CBC's search at its next event.
 constexpr int kStopSignal = SIGUSR1;
@@ -258,6 +261,16 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
         channel.send(std::string(1, kLogLine) + line);
     };
     listener.solutionFound = [&channel] { channel.send(std::string(1, kSolution)); };
+    const double timeLimit = params.get(CPX_PARAM_TILIM);
+    if (timeLimit < 1e75) {
+        listener.lateSeconds = overrunSeconds(timeLimit) / 4;
+        listener.lateIncumbent = [&channel](const std::vector<double>& x) {
+            Writer w(1 + sizeof(uint64_t) + x.size() * sizeof(double));
+            w.put(kLateIncumbent);
+            w.put(x);
+            channel.send(w.take());
+        };
+    }
     // The answer goes out before CBC's objects and the model are freed; the next request
     // waits for that in the socket.
     listener.reportReady = [&channel](const CbcReport& report) { channel.reply(pack(report)); };
@@ -283,6 +296,8 @@ proc::Worker& cbcWorker() {
 
 }  // namespace
 
+double overrunSeconds(double timeLimit) { return std::max(0.6, 0.015 * timeLimit); }
+
 // The request, the model read from it, CBC's columns and CLP's copies: about four times the
 // model before CBC starts.
 void prepareCbcRun(size_t modelBytes) { cbcWorker().prepare(4 * uint64_t{modelBytes}); }
@@ -300,8 +315,16 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
                                const volatile int* stop, const IsolatedWatch& control) {
     IsolatedOutcome outcome;
     proc::ChildWatch watch;
+    std::vector<double> lateIncumbent;
     watch.onMessage = [&](const std::string& message) {
         if (message.empty()) return;
+        if (message[0] == kLateIncumbent) {
+            Reader in(message);
+            char kind = 0;
+            std::vector<double> x;
+            if (in.put(kind) && in.put(x) && in.atEnd() && x.size() == size_t(model.ncols))
+                lateIncumbent.swap(x);
+        }
         if (message[0] == kSolution) outcome.solutionSeen = true;
         if (message[0] == kLogLine && logLine) logLine(message.substr(1));
         if (message[0] == kFailure) outcome.failure = message.substr(1);
@@ -319,7 +342,30 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
         watch.stopSignal = kStopSignal;
         watch.stopGraceMilliseconds = kStopGraceMilliseconds;
     }
-    watch.stopRequested = [stop] { return stop && *stop != 0; };
+    // Tests give a run a time limit of so many microseconds; the deadline follows it.
+    ParamValues requestParams = params;
+    std::chrono::steady_clock::time_point deadline = control.deadline;
+    double timeLimit = control.timeLimit;
+    int microseconds = 0;
+    if (faultFires("CBC run time limit", &microseconds)) {
+        timeLimit = microseconds * 1e-6;
+        requestParams.set(findParam(CPX_PARAM_TILIM), timeLimit);
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::microseconds(static_cast<long long>(microseconds));
+    }
+    std::chrono::steady_clock::time_point endAt = std::chrono::steady_clock::time_point::max();
+    if (deadline != endAt)
+        endAt = deadline + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(overrunSeconds(timeLimit)));
+    bool deadlinePassed = false;
+    watch.stopRequested = [stop, endAt, &deadlinePassed, &watch] {
+        if (stop && *stop != 0) return true;
+        if (std::chrono::steady_clock::now() < endAt) return false;
+        // The deadline ends the run at once, gentle stop or not: the grace is over.
+        deadlinePassed = true;
+        watch.stopGraceMilliseconds = 0;
+        return true;
+    };
     // Even without a stop flag, the child is polled: the wait stays interruptible.
     watch.pollMilliseconds = 20;
 
@@ -327,19 +373,22 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     int deathSignal = 0;
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
 
-    ParamValues requestParams = params;
-    // Or give it a time limit of so many microseconds.
-    int microseconds = 0;
-    if (faultFires("CBC run time limit", &microseconds))
-        requestParams.set(findParam(CPX_PARAM_TILIM), microseconds * 1e-6);
     const proc::RequestSource request =
         requestFor(model, requestParams, settings, deathSignal, watched);
     const proc::ChildOutcome child = cbcWorker().call(request, watch);
-    if (child.stopped) {
+    if (child.stopped && deadlinePassed && !(stop && *stop != 0)) {
+        // Ended at the deadline: the time limit, with the point CBC passed on before it.
+        outcome.kind = IsolatedOutcome::Finished;
+        outcome.endedAtDeadline = true;
+        SolveResult& r = outcome.report.result;
+        r.hasSolution = !lateIncumbent.empty();
+        r.status = r.hasSolution ? CPXMIP_TIME_LIM_FEAS : CPXMIP_TIME_LIM_INFEAS;
+        r.x.swap(lateIncumbent);
+    } else if (child.stopped) {
         outcome.kind = IsolatedOutcome::Stopped;
     } else if (child.finished && unpack(child.result, outcome.report)) {
         outcome.kind = IsolatedOutcome::Finished;
-        outcome.stoppedGently = child.stopSignalled;
+        outcome.stoppedGently = child.stopSignalled && !deadlinePassed;
         // Or have it end in a status of their choosing: a time limit with its point and bound,
         // or one without either.
         int status = 0;
