@@ -403,6 +403,9 @@ class LateWatch {
     // True when x is a point of the model: as it stands, or with its integer columns fixed
     // and the rest solved for.
     bool complete(std::vector<double>& x, const std::vector<char>& known) const {
+        const Clock::time_point until =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(2 * listener_.lateSeconds));
         const double feasibility = p_.get(CPX_PARAM_EPRHS);
         const double integrality = std::max(p_.get(CPX_PARAM_EPINT), 1e-9);
         if (std::find(known.begin(), known.end(), 0) == known.end() &&
@@ -413,17 +416,28 @@ class LateWatch {
         quiet.setLogLevel(0);
         lp.passInMessageHandler(&quiet);
         loadForCbc(lp, d_, c_, false);
+        // The integer columns the preprocessing dropped come from the relaxation with the
+        // others fixed, rounded; then the continuous columns from the LP with all fixed.
+        bool unknownInteger = false;
         for (int j = 0; j < d_.ncols; ++j) {
             if (!d_.isInteger(j)) continue;
-            if (!known[j]) return false;
-            const double v = std::round(x[j]);
-            lp.setColBounds(j, v, v);
+            unknownInteger = unknownInteger || !known[j];
+            if (known[j]) lp.setColBounds(j, std::round(x[j]), std::round(x[j]));
         }
-        lp.getModelPtr()->setMaximumWallSeconds(listener_.lateSeconds);
-        lp.initialSolve();
-        if (!lp.isProvenOptimal()) return false;
-        const double* solved = lp.getColSolution();
-        x.assign(solved, solved + d_.ncols);
+        for (int pass = unknownInteger ? 0 : 1; pass < 2; ++pass) {
+            const double left = std::chrono::duration<double>(until - Clock::now()).count();
+            if (left <= 0) return false;
+            lp.getModelPtr()->setMaximumWallSeconds(left);
+            if (pass == 1 && unknownInteger)
+                lp.resolve();
+            else
+                lp.initialSolve();
+            if (!lp.isProvenOptimal()) return false;
+            const double* solved = lp.getColSolution();
+            x.assign(solved, solved + d_.ncols);
+            for (int j = 0; pass == 0 && j < d_.ncols; ++j)
+                if (d_.isInteger(j)) lp.setColBounds(j, std::round(x[j]), std::round(x[j]));
+        }
         return true;
     }
 

@@ -47,7 +47,7 @@ struct CbcListener {
     // other calls take) when the run is still going lateSeconds after its time ran out, with
     // the best point CBC had found by then in the model's columns, so that the caller still
     // has it should it have to end the run. Completing the point's continuous columns may take
-    // up to lateSeconds more.
+    // up to twice lateSeconds more.
     std::function<void(const std::vector<double>& x)> lateIncumbent;
     double lateSeconds = 0.2;
 };

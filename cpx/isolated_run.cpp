@@ -4,6 +4,7 @@
 
 #include <CoinError.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -162,7 +163,7 @@ class Reader {
 // only) a signal to die of. Model is ModelData, const for writing.
 template <class Io, class Model, class Params, class Settings, class Signal, class Flag>
 bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal& deathSignal,
-                   Flag& watched) {
+                   Flag& watched, Signal& stall) {
     bool ok = io.put(d.name) && io.put(d.ncols) && io.put(d.nrows) && io.put(d.objsense) &&
               io.put(d.cost) && io.put(d.lb) && io.put(d.ub) && io.put(d.sense) && io.put(d.rhs) &&
               io.put(d.rngval) && io.put(d.rowLower) && io.put(d.rowUpper) && io.put(d.colStart) &&
@@ -174,7 +175,7 @@ bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal&
         params.set(&paramAt(i), v);
     }
     return ok && io.put(settings.preprocess) && io.put(settings.presolve) &&
-           io.put(settings.probing) && io.put(deathSignal) && io.put(watched);
+           io.put(settings.probing) && io.put(deathSignal) && io.put(watched) && io.put(stall);
 }
 
 template <class Io, class Report>
@@ -189,22 +190,22 @@ bool reportFields(Io& io, Report& report) {
 
 // The request for the worker, written into its channel as the fields come.
 proc::RequestSource requestFor(const ModelData& d, ParamValues& params, const CbcSettings& settings,
-                               const int& deathSignal, const bool& watched) {
+                               const int& deathSignal, const bool& watched, const int& stall) {
     proc::RequestSource request;
     Sizer size;
-    requestFields(size, d, params, settings, deathSignal, watched);
+    requestFields(size, d, params, settings, deathSignal, watched, stall);
     request.size = size.size();
     request.write = [&](const proc::RequestSource::Put& put) {
         StreamWriter out(put);
-        return requestFields(out, d, params, settings, deathSignal, watched) && out.finish();
+        return requestFields(out, d, params, settings, deathSignal, watched, stall) && out.finish();
     };
     return request;
 }
 
 bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
-                   CbcSettings& settings, int& deathSignal, bool& watched) {
+                   CbcSettings& settings, int& deathSignal, bool& watched, int& stall) {
     Reader in(bytes);
-    return requestFields(in, d, params, settings, deathSignal, watched) && in.atEnd();
+    return requestFields(in, d, params, settings, deathSignal, watched, stall) && in.atEnd();
 }
 
 std::string pack(const CbcReport& report) {
@@ -231,8 +232,10 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
     CbcSettings settings;
     int deathSignal = 0;
     bool watched = false;
-    if (!unpackRequest(request, model, params, settings, deathSignal, watched)) throw 0;
+    int stall = 0;
+    if (!unpackRequest(request, model, params, settings, deathSignal, watched, stall)) throw 0;
     if (deathSignal) raise(deathSignal);
+    while (stall == 1) pause();
     CbcListener listener;
     if (watched) {
         stopSignalled = 0;
@@ -257,10 +260,23 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
             channel.send(w.take());
         };
     }
+    std::atomic<bool> found(false);
+    if (stall == 2) {
+        // Held for good outside CBC's lock, as in an LP that never ends; only the caller's
+        // deadline or stop ends it.
+        const auto stopAsked = listener.stopRequested;
+        listener.stopRequested = [stopAsked, &found] {
+            while (found) pause();
+            return stopAsked && stopAsked();
+        };
+    }
     listener.logLine = [&channel](const std::string& line) {
         channel.send(std::string(1, kLogLine) + line);
     };
-    listener.solutionFound = [&channel] { channel.send(std::string(1, kSolution)); };
+    listener.solutionFound = [&channel, &found] {
+        found = true;
+        channel.send(std::string(1, kSolution));
+    };
     const double timeLimit = params.get(CPX_PARAM_TILIM);
     if (timeLimit < 1e75) {
         listener.lateSeconds = overrunSeconds(timeLimit) / 4;
@@ -372,9 +388,13 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
     // Tests make a run's process die of a given signal.
     int deathSignal = 0;
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
+    // Or hold the run, as a long LP would: before CBC starts (1), or at CBC's first event
+    // after it has found a point (2).
+    int stall = 0;
+    if (!faultFires("CBC run stall", &stall)) stall = 0;
 
     const proc::RequestSource request =
-        requestFor(model, requestParams, settings, deathSignal, watched);
+        requestFor(model, requestParams, settings, deathSignal, watched, stall);
     const proc::ChildOutcome child = cbcWorker().call(request, watch);
     if (child.stopped && deadlinePassed && !(stop && *stop != 0)) {
         // Ended at the deadline: the time limit, with the point CBC passed on before it.
