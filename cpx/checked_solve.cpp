@@ -320,11 +320,12 @@ int CheckedSolve::solve(SolveResult& result) {
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
     // CBC's time limit well before the user's ran out proves nothing of the model: the rest of
-    // the time goes to a second run.
+    // the time goes to a second run, when it is at least what the first took (CBC's clock ends
+    // some searches seconds early; a second run with less time seldom gets past its root).
     const int firstStatus = a.outcome.kind == IsolatedOutcome::Finished ? a.result.status : 0;
     const bool earlyTimeLimit =
         (firstStatus == CPXMIP_TIME_LIM_FEAS || firstStatus == CPXMIP_TIME_LIM_INFEAS) &&
-        firstSeconds < 0.9 * timeLimit_;
+        firstSeconds < 0.9 * timeLimit_ && timeLeft() >= firstSeconds;
     const bool doubt = a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven ||
                        a.suspect || earlyTimeLimit;
     const bool quick = firstSeconds < kSecondOpinionSeconds;
