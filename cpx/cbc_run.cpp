@@ -202,6 +202,12 @@ class SolutionNotifier : public CbcEventHandler {
 
 }  // namespace
 
+Clock::time_point deadlineAfter(Clock::time_point start, double seconds) {
+    if (!(seconds <= 1e9)) return Clock::time_point::max();
+    return start +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 std::vector<std::string> cbcArguments(const ParamValues& p, int objsense, bool rangedOrParallelRows,
                                       const CbcSettings& settings) {
     // The log's "command line - " line shows the program name: CBC's, whichever client calls.
@@ -544,12 +550,8 @@ CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings
                  const CbcListener& listener) {
     const Clock::time_point started = Clock::now();
     const ParamValues p = withThreadsFor(d, asked);
-    const double timeLimit = p.get(CPX_PARAM_TILIM);
-    const bool limited = timeLimit < 1e75;
-    const Clock::time_point deadline = limited
-                                           ? started + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(timeLimit))
-                                           : Clock::time_point::max();
+    const Clock::time_point deadline = deadlineAfter(started, p.get(CPX_PARAM_TILIM));
+    const bool limited = deadline != Clock::time_point::max();
     CbcReport report;
     // The check for rows equal up to a factor reads the model alone: it runs while the model
     // is loaded.

@@ -3,6 +3,7 @@
 #ifndef CPX_CBC_RUN_H
 #define CPX_CBC_RUN_H
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ struct CbcListener {
     std::function<void(const std::vector<double>& x)> lateIncumbent;
     double lateSeconds = 0.2;
 };
+
+// When a time limit of seconds from start ends: the clock's end for none, and for one so long
+// (beyond 1e9 s) that the clock's arithmetic would overflow.
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::steady_clock::time_point start,
+                                                    double seconds);
 
 // CBC's command line for the parameters in force, the model's sense, whether the model has
 // ranged rows or rows equal up to a factor (some cuts are off then) and the steps to run.

@@ -161,12 +161,8 @@ class CheckedSolve {
           timeLimit_(params_.get(CPX_PARAM_TILIM)),
           started_(started) {
         watch_.gentleStop = env.stopKeepsIncumbent;
-        if (timeLimit_ < 1e75) {
-            watch_.timeLimit = timeLimit_;
-            watch_.deadline =
-                started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(timeLimit_));
-        }
+        watch_.timeLimit = timeLimit_;
+        watch_.deadline = deadlineAfter(started_, timeLimit_);
         if (env.progressFunction) {
             // CBC minimises the scaled model; the caller hears of the model as given.
             const double toModel = d.objsense / cbc_.objectiveFactor();

@@ -551,9 +551,10 @@ TEST(CheckedSolve, ARunHeldPastTheTimeLimitEndsWithinTheMargin) {
         ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
         EXPECT_NEAR(obj, slacks, 1e-6);
     }
+    // A limit too long for the clock's arithmetic is none.
     Session t;
     ASSERT_EQ(smallKnapsack().load(t.env, t.lp), 0);
-    ASSERT_EQ(CPXsetdblparam(t.env, CPX_PARAM_TILIM, 10), 0);
+    ASSERT_EQ(CPXsetdblparam(t.env, CPX_PARAM_TILIM, 1e20), 0);
     ASSERT_EQ(CPXmipopt(t.env, t.lp), 0);
     EXPECT_EQ(CPXgetstat(t.env, t.lp), CPXMIP_OPTIMAL);
 }
