@@ -296,8 +296,10 @@
 ## held in one long LP, is ended: the call returns 107 with the best point CBC
 ## had found, checked (the columns CBC's preprocessing dropped solved for with
 ## its integer columns fixed), or 108 when it had none or that point could not
-## be completed in time.  So a call returns within the limit plus max(1 s, 2%
-## of the limit); the intake and packing before the solver layer and the
+## be completed in time.  When the limit has passed before a second run could
+## settle a doubt about the first, the first run's checked point stands, else
+## the status is 108 (a verdict not confirmed within the limit proves nothing).
+## So a call returns within the limit plus max(1 s, 2% of the limit); the intake and packing before the solver layer and the
 ## outputs after it come on top (a few tenths of a second at 10^6 nonzeros).
 ## An unknown
 ## parameter number, a parameter of the other type or a value out of range
