@@ -381,7 +381,11 @@ class LateWatch {
         : d_(d), c_(c), p_(p), listener_(listener), keeper_(keeper) {
         const auto late = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(listener.lateSeconds));
-        thread_ = std::thread([this, deadline, late] { watch(deadline + late); });
+        try {
+            thread_ = std::thread([this, deadline, late] { watch(deadline + late); });
+        } catch (const std::system_error&) {
+            // Without a thread to spare the run goes on unwatched; the caller still ends it.
+        }
     }
     ~LateWatch() { finish(); }
     // The run is over: the watch ends (after the point it is working out, if any).
