@@ -3,11 +3,14 @@
 #include <CbcEventHandler.hpp>
 #include <CbcModel.hpp>
 #include <CbcSolver.hpp>
+#include <CglPreProcess.hpp>
 #include <CoinMessageHandler.hpp>
 #include <OsiClpSolverInterface.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include "cpx/cpx_api.h"
 #include "cpx/number_text.h"
 #include "cpx/ranged_rows.h"
+#include "cpx/solution_check.h"
 #include "cpx/solve_status.h"
 #include "process/large_pages.h"
 
@@ -30,6 +34,7 @@ namespace cpx {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+using Clock = std::chrono::steady_clock;
 
 double coin(double v) {
     if (v == kInf) return COIN_DBL_MAX;
@@ -98,15 +103,79 @@ class ReportingHandler : public CoinMessageHandler {
     int shown_;
 };
 
+// The best point CBC has found, in the model's columns as far as they are known: a column
+// the preprocessing dropped is known when it fixed it. Kept only under a time limit, so that
+// a run ended in a long LP still leaves its point.
+class IncumbentKeeper {
+  public:
+    explicit IncumbentKeeper(int ncols) : ncols_(ncols) {}
+    // At a solution of the search itself (not of a heuristic's small search), under the
+    // listener's lock.
+    void note(CbcModel& m) {
+        const double* best = m.bestSolution();
+        if (m.parentModel() || !best) return;
+        std::vector<double> x(ncols_, 0.0);
+        std::vector<char> known(ncols_, 0);
+        CglPreProcess* pre = m.preProcess();
+        const int processed = m.getNumCols();
+        if (!pre) {
+            if (processed != ncols_) return;
+            std::copy(best, best + ncols_, x.begin());
+            known.assign(ncols_, 1);
+        } else {
+            const int* original = pre->originalColumns();
+            if (!original) return;
+            for (int j = 0; j < processed; ++j) {
+                const int k = original[j];
+                if (k < 0 || k >= ncols_) continue;  // a slack the preprocessing added
+                x[k] = best[j];
+                known[k] = 1;
+            }
+            const OsiSolverInterface* start = pre->startModel();
+            if (start && start->getNumCols() == ncols_) {
+                for (int k = 0; k < ncols_; ++k) {
+                    if (known[k] || start->getColLower()[k] != start->getColUpper()[k]) continue;
+                    x[k] = start->getColLower()[k];
+                    known[k] = 1;
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        x_.swap(x);
+        known_.swap(known);
+    }
+    // The point and which columns of it are known; false without one.
+    bool take(std::vector<double>& x, std::vector<char>& known) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (x_.empty()) return false;
+        x = x_;
+        known = known_;
+        return true;
+    }
+
+  private:
+    const int ncols_;
+    std::mutex mutex_;
+    std::vector<double> x_;
+    std::vector<char> known_;
+};
+
 class SolutionNotifier : public CbcEventHandler {
   public:
-    explicit SolutionNotifier(const CbcListener* listener) : listener_(listener) {}
+    // deadline: when the run's time limit ends (Clock::time_point::max() without one).
+    SolutionNotifier(const CbcListener* listener, IncumbentKeeper* keeper,
+                     Clock::time_point deadline, std::atomic<bool>* stoppedOnTime)
+        : listener_(listener),
+          keeper_(keeper),
+          deadline_(deadline),
+          stoppedOnTime_(stoppedOnTime) {}
     CbcEventHandler* clone() const override { return new SolutionNotifier(*this); }
     CbcAction event(CbcEvent whichEvent) override {
         if ((whichEvent == solution || whichEvent == heuristicSolution) &&
-            listener_->solutionFound) {
+            (listener_->solutionFound || keeper_)) {
             std::lock_guard<std::mutex> lock(listenerMutex());
-            listener_->solutionFound();
+            if (listener_->solutionFound) listener_->solutionFound();
+            if (keeper_ && model_) keeper_->note(*model_);
         }
         if (whichEvent == node && listener_->nodeDone && model_) {
             std::lock_guard<std::mutex> lock(listenerMutex());
@@ -114,15 +183,30 @@ class SolutionNotifier : public CbcEventHandler {
             listener_->nodeDone(model_->getNodeCount(), incumbent,
                                 model_->getBestPossibleObjValue());
         }
+        // CBC looks at its clock between nodes only; its root (cuts, heuristics, strong
+        // branching) passes many events before the first node.
+        if (deadline_ != Clock::time_point::max() && Clock::now() >= deadline_) {
+            stoppedOnTime_->store(true);
+            return stop;
+        }
         if (listener_->stopRequested && listener_->stopRequested()) return stop;
         return noAction;
     }
 
   private:
     const CbcListener* listener_;
+    IncumbentKeeper* keeper_;
+    Clock::time_point deadline_;
+    std::atomic<bool>* stoppedOnTime_;
 };
 
 }  // namespace
+
+Clock::time_point deadlineAfter(Clock::time_point start, double seconds) {
+    if (!(seconds <= 1e9)) return Clock::time_point::max();
+    return start +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 std::vector<std::string> cbcArguments(const ParamValues& p, int objsense, bool rangedOrParallelRows,
                                       const CbcSettings& settings) {
@@ -225,9 +309,11 @@ void loadForCbc(OsiClpSolverInterface& lp, const ModelData& d, const CbcColumns&
 // the call and the search; a run that never asks for it never loads it.
 class RootRelaxation {
   public:
+    // deadline: when the run's time limit ends (Clock::time_point::max() without one); the
+    // relaxation stops there in wall-clock time.
     RootRelaxation(const ModelData& d, const CbcColumns& c, CoinMessageHandler* handler,
-                   double timeLimit)
-        : d_(d), c_(c), handler_(handler), timeLimit_(timeLimit) {
+                   Clock::time_point deadline)
+        : d_(d), c_(c), handler_(handler), deadline_(deadline) {
         quiet_.setLogLevel(0);
     }
     ~RootRelaxation() {
@@ -244,8 +330,8 @@ class RootRelaxation {
     void join() {
         if (!thread_.joinable()) return;
         thread_.join();
-        // CLP's limit counts processor time, which CBC's threads spend too: a relaxation
-        // stopped before a proof is solved on after the search, as without threads.
+        // A relaxation stopped before a proof (the search's threads took the processors) is
+        // solved on after the search, in what is left of the time, as without threads.
         solved_ = root_.isProvenOptimal() || root_.isProvenDualInfeasible() ||
                   root_.isProvenPrimalInfeasible();
     }
@@ -259,12 +345,17 @@ class RootRelaxation {
     void solve() {
         if (solved_) return;
         solved_ = true;
+        double seconds = -1;
+        if (deadline_ != Clock::time_point::max()) {
+            seconds = std::chrono::duration<double>(deadline_ - Clock::now()).count();
+            if (seconds <= 0) return;  // no time left: unsolved, so it proves nothing
+        }
         if (!loaded_) {
             loaded_ = true;
             root_.passInMessageHandler(handler_);
             loadForCbc(root_, d_, c_, false);
         }
-        if (timeLimit_ < 1e75) root_.getModelPtr()->setMaximumSeconds(timeLimit_);
+        if (seconds >= 0) root_.getModelPtr()->setMaximumWallSeconds(seconds);
         root_.setHintParam(OsiDoPresolveInInitial, false, OsiHintDo);
         root_.setHintParam(OsiDoDualInInitial, false, OsiHintDo);
         root_.initialSolve();
@@ -274,9 +365,100 @@ class RootRelaxation {
     const CbcColumns& c_;
     CoinMessageHandler* handler_;
     OsiClpSolverInterface root_;
-    double timeLimit_;
+    Clock::time_point deadline_;
     bool loaded_ = false, solved_ = false;
     CoinMessageHandler quiet_;
+    std::thread thread_;
+};
+
+// Under a time limit: once the run is lateSeconds past its limit, hands the listener the best
+// point CBC has found, its continuous columns solved for when some are not known, so that the
+// caller has it should it end the run.
+class LateWatch {
+  public:
+    LateWatch(const ModelData& d, const CbcColumns& c, const ParamValues& p,
+              const CbcListener& listener, IncumbentKeeper& keeper, Clock::time_point deadline)
+        : d_(d), c_(c), p_(p), listener_(listener), keeper_(keeper) {
+        const auto late = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(listener.lateSeconds));
+        try {
+            thread_ = std::thread([this, deadline, late] { watch(deadline + late); });
+        } catch (const std::system_error&) {
+            // Without a thread to spare the run goes on unwatched; the caller still ends it.
+        }
+    }
+    ~LateWatch() { finish(); }
+    // The run is over: the watch ends (after the point it is working out, if any).
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void watch(Clock::time_point when) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_until(lock, when, [this] { return over_; })) return;
+        }
+        std::vector<double> x;
+        std::vector<char> known;
+        if (!keeper_.take(x, known) || !complete(x, known)) return;
+        std::lock_guard<std::mutex> lock(listenerMutex());
+        listener_.lateIncumbent(x);
+    }
+    // True when x is a point of the model: as it stands, or with its integer columns fixed
+    // and the rest solved for.
+    bool complete(std::vector<double>& x, const std::vector<char>& known) const {
+        const Clock::time_point until =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(2 * listener_.lateSeconds));
+        const double feasibility = p_.get(CPX_PARAM_EPRHS);
+        const double integrality = std::max(p_.get(CPX_PARAM_EPINT), 1e-9);
+        if (std::find(known.begin(), known.end(), 0) == known.end() &&
+            pointFault(d_, x, rowActivities(d_, x), feasibility, integrality).empty())
+            return true;
+        OsiClpSolverInterface lp;
+        CoinMessageHandler quiet;
+        quiet.setLogLevel(0);
+        lp.passInMessageHandler(&quiet);
+        loadForCbc(lp, d_, c_, false);
+        // The integer columns the preprocessing dropped come from the relaxation with the
+        // others fixed, rounded; then the continuous columns from the LP with all fixed.
+        bool unknownInteger = false;
+        for (int j = 0; j < d_.ncols; ++j) {
+            if (!d_.isInteger(j)) continue;
+            unknownInteger = unknownInteger || !known[j];
+            if (known[j]) lp.setColBounds(j, std::round(x[j]), std::round(x[j]));
+        }
+        for (int pass = unknownInteger ? 0 : 1; pass < 2; ++pass) {
+            const double left = std::chrono::duration<double>(until - Clock::now()).count();
+            if (left <= 0) return false;
+            lp.getModelPtr()->setMaximumWallSeconds(left);
+            if (pass == 1 && unknownInteger)
+                lp.resolve();
+            else
+                lp.initialSolve();
+            if (!lp.isProvenOptimal()) return false;
+            const double* solved = lp.getColSolution();
+            x.assign(solved, solved + d_.ncols);
+            for (int j = 0; pass == 0 && j < d_.ncols; ++j)
+                if (d_.isInteger(j)) lp.setColBounds(j, std::round(x[j]), std::round(x[j]));
+        }
+        return true;
+    }
+
+    const ModelData& d_;
+    const CbcColumns& c_;
+    const ParamValues& p_;
+    const CbcListener& listener_;
+    IncumbentKeeper& keeper_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool over_ = false;
     std::thread thread_;
 };
 
@@ -297,17 +479,14 @@ std::future<bool> besideOrHere(bool beside, F f) {
     return std::async(std::launch::deferred, f);
 }
 
-// CBC's main loop on the model, as the cbc program runs it with these arguments; the seconds
-// its search took.
-double runCbcMain(CbcModel& model, const std::vector<std::string>& args, bool screen) {
+// CBC's main loop on the model, as the cbc program runs it with these arguments.
+void runCbcMain(CbcModel& model, const std::vector<std::string>& args, bool screen) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     CbcSolverUsefulData solverData;
     solverData.noPrinting_ = !screen;
     CbcMain0(model, solverData);
-    const auto started = std::chrono::steady_clock::now();
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model, doNothing, solverData);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 // The facts the status rests on; the root relaxation is solved where they need it.
@@ -373,7 +552,10 @@ ParamValues withThreadsFor(const ModelData& d, const ParamValues& asked) {
 
 CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings& settings,
                  const CbcListener& listener) {
+    const Clock::time_point started = Clock::now();
     const ParamValues p = withThreadsFor(d, asked);
+    const Clock::time_point deadline = deadlineAfter(started, p.get(CPX_PARAM_TILIM));
+    const bool limited = deadline != Clock::time_point::max();
     CbcReport report;
     // The check for rows equal up to a factor reads the model alone: it runs while the model
     // is loaded.
@@ -398,14 +580,17 @@ CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings
     lp->passInMessageHandler(&lpHandler);
     const bool named = !d.startIndex.empty();
     loadForCbc(*lp, d, columns, named);
-    RootRelaxation root(d, columns, &lpHandler, p.get(CPX_PARAM_TILIM));
+    RootRelaxation root(d, columns, &lpHandler, deadline);
 
     CbcModel model;
     OsiSolverInterface* handed = lp.release();
     model.assignSolver(handed);
     model.passInMessageHandler(&modelHandler);
     model.solver()->passInMessageHandler(&lpHandler);
-    SolutionNotifier notifier(&listener);
+    IncumbentKeeper keeper(d.ncols);
+    const bool keep = limited && listener.lateIncumbent;
+    std::atomic<bool> stoppedOnTime(false);
+    SolutionNotifier notifier(&listener, keep ? &keeper : nullptr, deadline, &stoppedOnTime);
     model.passInEventHandler(&notifier);
     if (named) {
         std::vector<std::pair<std::string, double>> start;
@@ -417,9 +602,11 @@ CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings
     const std::vector<std::string> args =
         cbcArguments(p, d.objsense, rangedOrParallel.get(), settings);
     if (columns.anyInteger && threadsToRun(p.get(CPX_PARAM_THREADS)) > 1) root.startBeside();
-    const double seconds = runCbcMain(model, args, screen);
-    const bool timeLimitReached =
-        p.get(CPX_PARAM_TILIM) < 1e75 && seconds >= p.get(CPX_PARAM_TILIM);
+    std::unique_ptr<LateWatch> late;
+    if (keep) late = std::make_unique<LateWatch>(d, columns, p, listener, keeper, deadline);
+    runCbcMain(model, args, screen);
+    if (late) late->finish();
+    const bool timeLimitReached = limited && Clock::now() >= deadline;
     root.join();
 
     SolveResult& r = report.result;
@@ -427,8 +614,10 @@ CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings
     const double* best = model.bestSolution();
     if (!columns.anyInteger && !solver->isProvenOptimal()) best = nullptr;
     int rootIterations = 0;
-    const CbcVerdict verdict =
-        cbcVerdict(endState(model, best, columns, p, timeLimitReached, root, rootIterations));
+    CbcEndState end = endState(model, best, columns, p, timeLimitReached, root, rootIterations);
+    // Stopped at an event on the time limit: a time limit, as when CBC's own clock stops it.
+    if (stoppedOnTime && end.secondaryStatus == 5) end.secondaryStatus = 4;
+    const CbcVerdict verdict = cbcVerdict(end);
     r.status = verdict.status;
 
     if (solver->isProvenOptimal())

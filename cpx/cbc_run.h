@@ -3,6 +3,7 @@
 #ifndef CPX_CBC_RUN_H
 #define CPX_CBC_RUN_H
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,14 +44,29 @@ struct CbcListener {
     // Called with the run's report while CBC's objects still stand, so that the report can be
     // passed on before the time it takes to free them.
     std::function<void(const CbcReport& report)> reportReady;
+    // With a time limit in force, called once (on a thread of its own, under the lock the
+    // other calls take) when the run is still going lateSeconds after its time ran out, with
+    // the best point CBC had found by then in the model's columns, so that the caller still
+    // has it should it have to end the run. Completing the point's continuous columns may take
+    // up to twice lateSeconds more.
+    std::function<void(const std::vector<double>& x)> lateIncumbent;
+    double lateSeconds = 0.2;
 };
+
+// When a time limit of seconds from start ends: the clock's end for none, and for one so long
+// (beyond 1e9 s) that the clock's arithmetic would overflow.
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::steady_clock::time_point start,
+                                                    double seconds);
 
 // CBC's command line for the parameters in force, the model's sense, whether the model has
 // ranged rows or rows equal up to a factor (some cuts are off then) and the steps to run.
 std::vector<std::string> cbcArguments(const ParamValues& params, int objsense,
                                       bool rangedOrParallelRows, const CbcSettings& settings);
 
-// Runs CBC once. Throws what CBC throws (CoinError, std::bad_alloc).
+// Runs CBC once; with a time limit in force it ends at the limit in wall-clock time, counted
+// from this call, at CBC's next event (where CBC's own clock is not looked at) and the root
+// relaxation solved after the search gets only what is left. Throws what CBC throws (CoinError,
+// std::bad_alloc).
 CbcReport runCbc(const ModelData& model, const ParamValues& params, const CbcSettings& settings,
                  const CbcListener& listener);
 

@@ -147,7 +147,8 @@ class CbcView {
 // and the time they have used.
 class CheckedSolve {
   public:
-    CheckedSolve(const ModelData& d, const Environment& env)
+    CheckedSolve(const ModelData& d, const Environment& env,
+                 std::chrono::steady_clock::time_point started)
         : d_(d),
           env_(env),
           cbc_(d),
@@ -158,8 +159,10 @@ class CheckedSolve {
           absoluteGap_(params_.get(CPX_PARAM_EPAGAP) / cbc_.objectiveFactor()),
           stepObjective_(integralObjective(d)),
           timeLimit_(params_.get(CPX_PARAM_TILIM)),
-          started_(std::chrono::steady_clock::now()) {
+          started_(started) {
         watch_.gentleStop = env.stopKeepsIncumbent;
+        watch_.timeLimit = timeLimit_;
+        watch_.deadline = deadlineAfter(started_, timeLimit_);
         if (env.progressFunction) {
             // CBC minimises the scaled model; the caller hears of the model as given.
             const double toModel = d.objsense / cbc_.objectiveFactor();
@@ -182,7 +185,10 @@ class CheckedSolve {
     double timeLeft() const {
         return timeLimit_ < 1e75 ? std::max(0.0, timeLimit_ - elapsed()) : timeLimit_;
     }
+    // The user's time is used up: no further run.
+    bool outOfTime() const { return timeLimit_ < 1e75 && timeLeft() <= 0; }
     Attempt run(const CbcSettings& settings);
+    int lastAnswer(const Attempt& a, SolveResult& result);
     void settleInfeasible(const CbcSettings& first, SolveResult& result);
 
     const ModelData& d_;
@@ -200,11 +206,8 @@ class CheckedSolve {
 // One run in the worker, its point taken back to the model as given and checked there.
 Attempt CheckedSolve::run(const CbcSettings& settings) {
     auto logLine = [this](const std::string& line) { say(env_, line); };
-    const bool watched = watch_.gentleStop || watch_.progress;
     Attempt a;
-    a.outcome =
-        watched ? runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate, watch_)
-                : runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate);
+    a.outcome = runCbcIsolated(cbc_.model(), params_, settings, logLine, env_.terminate, watch_);
     if (a.outcome.kind != IsolatedOutcome::Finished) return a;
     // The point moves over (a large model's is megabytes); the report's scalars stay.
     CbcReport& report = a.outcome.report;
@@ -247,6 +250,12 @@ void CheckedSolve::settleInfeasible(const CbcSettings& first, SolveResult& resul
     for (int number : tolerances)
         loosened = loosened || params_.get(number) > findParam(number)->defaultValue;
     if (!loosened) return;
+    if (outOfTime()) {
+        // No time to confirm it: the verdict stays open.
+        result = SolveResult();
+        result.status = CPXMIP_TIME_LIM_INFEAS;
+        return;
+    }
     for (int number : tolerances) params_.reset(number);
     if (screenOn(env_))
         say(env_,
@@ -268,6 +277,26 @@ void CheckedSolve::settleInfeasible(const CbcSettings& first, SolveResult& resul
     }
 }
 
+// The user's time ran out with the first run's answer in doubt: its checked point, else the
+// time limit's status (a verdict not settled within the limit proves nothing).
+int CheckedSolve::lastAnswer(const Attempt& a, SolveResult& result) {
+    if (a.outcome.kind == IsolatedOutcome::Failed) {
+        say(env_, "CBC failed: " + a.outcome.failure + "\n");
+        return CPXERR_SOLVER_FAILED;
+    }
+    if (a.checkedPoint()) {
+        result = a.result;
+        if (a.unproven) result.status = CPXMIP_FAIL_FEAS;
+        return 0;
+    }
+    if (a.result.hasSolution)
+        say(env_, "No point the solver gave passed its check (" + a.fault + ").\n");
+    const bool settled = !a.result.hasSolution && !a.suspect;
+    result = settled ? a.result : SolveResult();
+    if (!settled) result.status = CPXMIP_TIME_LIM_INFEAS;
+    return 0;
+}
+
 int CheckedSolve::solve(SolveResult& result) {
     CbcSettings first;
     first.preprocess = first.presolve = params_.get(CPX_PARAM_PREIND) != 0;
@@ -287,11 +316,12 @@ int CheckedSolve::solve(SolveResult& result) {
     }
     const bool pointFailed = a.result.hasSolution && !a.fault.empty();
     // CBC's time limit well before the user's ran out proves nothing of the model: the rest of
-    // the time goes to a second run.
+    // the time goes to a second run, when it is at least what the first took (CBC's clock ends
+    // some searches seconds early; a second run with less time seldom gets past its root).
     const int firstStatus = a.outcome.kind == IsolatedOutcome::Finished ? a.result.status : 0;
     const bool earlyTimeLimit =
         (firstStatus == CPXMIP_TIME_LIM_FEAS || firstStatus == CPXMIP_TIME_LIM_INFEAS) &&
-        firstSeconds < 0.9 * timeLimit_;
+        firstSeconds < 0.9 * timeLimit_ && timeLeft() >= firstSeconds;
     const bool doubt = a.outcome.kind == IsolatedOutcome::Failed || pointFailed || a.unproven ||
                        a.suspect || earlyTimeLimit;
     const bool quick = firstSeconds < kSecondOpinionSeconds;
@@ -300,6 +330,7 @@ int CheckedSolve::solve(SolveResult& result) {
         settleInfeasible(first, result);
         return 0;
     }
+    if (outOfTime()) return lastAnswer(a, result);
 
     // A second run with CBC's preprocessing switched the other way: the faults it is known
     // for (a wrong fix of a column, a point that breaks a row, an abort without it) are not
@@ -334,7 +365,7 @@ int CheckedSolve::solve(SolveResult& result) {
         b.result.status == CPXMIP_TIME_LIM_FEAS && b.checkedPoint() &&
         (!a.checkedPoint() || d_.objsense * (b.result.objective - a.result.objective) <
                                   -1e-9 * std::max(1.0, std::fabs(a.result.objective)));
-    if (!doubt && cutShort && secondLimit < timeLimit_) {
+    if (!doubt && cutShort && secondLimit < timeLimit_ && !outOfTime()) {
         params_.set(findParam(CPX_PARAM_TILIM), timeLeft());
         b = run(second);
     }
@@ -381,9 +412,11 @@ int CheckedSolve::solve(SolveResult& result) {
 }  // namespace
 
 int solveChecked(const ModelData& model, const Environment& env, SolveResult& result) {
+    // The time limit counts from here: the merge and scaling of the model take their share.
+    const auto started = std::chrono::steady_clock::now();
     result = SolveResult();
     if (answeredWithoutCbc(model, env.params, result)) return 0;
-    return CheckedSolve(model, env).solve(result);
+    return CheckedSolve(model, env, started).solve(result);
 }
 
 }  // namespace cpx

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <CoinError.hpp>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "cpx/cpx_api.h"
 #include "cpx/fault_injection.h"
@@ -23,6 +26,7 @@ constexpr char kLogLine = 'L';
 constexpr char kSolution = 'S';
 constexpr char kFailure = 'F';
 constexpr char kProgress = 'P';
+constexpr char kLateIncumbent = 'X';
 
 // A gentle stop: the parent signals the worker, which ends CBC's search at its next event.
 constexpr int kStopSignal = SIGUSR1;
@@ -159,7 +163,7 @@ class Reader {
 // only) a signal to die of. Model is ModelData, const for writing.
 template <class Io, class Model, class Params, class Settings, class Signal, class Flag>
 bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal& deathSignal,
-                   Flag& watched) {
+                   Flag& watched, Signal& stall) {
     bool ok = io.put(d.name) && io.put(d.ncols) && io.put(d.nrows) && io.put(d.objsense) &&
               io.put(d.cost) && io.put(d.lb) && io.put(d.ub) && io.put(d.sense) && io.put(d.rhs) &&
               io.put(d.rngval) && io.put(d.rowLower) && io.put(d.rowUpper) && io.put(d.colStart) &&
@@ -171,7 +175,7 @@ bool requestFields(Io& io, Model& d, Params& params, Settings& settings, Signal&
         params.set(&paramAt(i), v);
     }
     return ok && io.put(settings.preprocess) && io.put(settings.presolve) &&
-           io.put(settings.probing) && io.put(deathSignal) && io.put(watched);
+           io.put(settings.probing) && io.put(deathSignal) && io.put(watched) && io.put(stall);
 }
 
 template <class Io, class Report>
@@ -186,22 +190,22 @@ bool reportFields(Io& io, Report& report) {
 
 // The request for the worker, written into its channel as the fields come.
 proc::RequestSource requestFor(const ModelData& d, ParamValues& params, const CbcSettings& settings,
-                               const int& deathSignal, const bool& watched) {
+                               const int& deathSignal, const bool& watched, const int& stall) {
     proc::RequestSource request;
     Sizer size;
-    requestFields(size, d, params, settings, deathSignal, watched);
+    requestFields(size, d, params, settings, deathSignal, watched, stall);
     request.size = size.size();
     request.write = [&](const proc::RequestSource::Put& put) {
         StreamWriter out(put);
-        return requestFields(out, d, params, settings, deathSignal, watched) && out.finish();
+        return requestFields(out, d, params, settings, deathSignal, watched, stall) && out.finish();
     };
     return request;
 }
 
 bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
-                   CbcSettings& settings, int& deathSignal, bool& watched) {
+                   CbcSettings& settings, int& deathSignal, bool& watched, int& stall) {
     Reader in(bytes);
-    return requestFields(in, d, params, settings, deathSignal, watched) && in.atEnd();
+    return requestFields(in, d, params, settings, deathSignal, watched, stall) && in.atEnd();
 }
 
 std::string pack(const CbcReport& report) {
@@ -228,8 +232,10 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
     CbcSettings settings;
     int deathSignal = 0;
     bool watched = false;
-    if (!unpackRequest(request, model, params, settings, deathSignal, watched)) throw 0;
+    int stall = 0;
+    if (!unpackRequest(request, model, params, settings, deathSignal, watched, stall)) throw 0;
     if (deathSignal) raise(deathSignal);
+    while (stall == 1) pause();
     CbcListener listener;
     if (watched) {
         stopSignalled = 0;
@@ -254,10 +260,33 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
             channel.send(w.take());
         };
     }
+    std::atomic<bool> found(false);
+    if (stall == 2) {
+        // Held for good outside CBC's lock, as in an LP that never ends; only the caller's
+        // deadline or stop ends it.
+        const auto stopAsked = listener.stopRequested;
+        listener.stopRequested = [stopAsked, &found] {
+            while (found) pause();
+            return stopAsked && stopAsked();
+        };
+    }
     listener.logLine = [&channel](const std::string& line) {
         channel.send(std::string(1, kLogLine) + line);
     };
-    listener.solutionFound = [&channel] { channel.send(std::string(1, kSolution)); };
+    listener.solutionFound = [&channel, &found] {
+        found = true;
+        channel.send(std::string(1, kSolution));
+    };
+    const double timeLimit = params.get(CPX_PARAM_TILIM);
+    if (timeLimit < 1e75) {
+        listener.lateSeconds = overrunSeconds(timeLimit) / 4;
+        listener.lateIncumbent = [&channel](const std::vector<double>& x) {
+            Writer w(1 + sizeof(uint64_t) + x.size() * sizeof(double));
+            w.put(kLateIncumbent);
+            w.put(x);
+            channel.send(w.take());
+        };
+    }
     // The answer goes out before CBC's objects and the model are freed; the next request
     // waits for that in the socket.
     listener.reportReady = [&channel](const CbcReport& report) { channel.reply(pack(report)); };
@@ -283,6 +312,8 @@ proc::Worker& cbcWorker() {
 
 }  // namespace
 
+double overrunSeconds(double timeLimit) { return std::max(0.6, 0.015 * timeLimit); }
+
 // The request, the model read from it, CBC's columns and CLP's copies: about four times the
 // model before CBC starts.
 void prepareCbcRun(size_t modelBytes) { cbcWorker().prepare(4 * uint64_t{modelBytes}); }
@@ -300,8 +331,16 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
                                const volatile int* stop, const IsolatedWatch& control) {
     IsolatedOutcome outcome;
     proc::ChildWatch watch;
+    std::vector<double> lateIncumbent;
     watch.onMessage = [&](const std::string& message) {
         if (message.empty()) return;
+        if (message[0] == kLateIncumbent) {
+            Reader in(message);
+            char kind = 0;
+            std::vector<double> x;
+            if (in.put(kind) && in.put(x) && in.atEnd() && x.size() == size_t(model.ncols))
+                lateIncumbent.swap(x);
+        }
         if (message[0] == kSolution) outcome.solutionSeen = true;
         if (message[0] == kLogLine && logLine) logLine(message.substr(1));
         if (message[0] == kFailure) outcome.failure = message.substr(1);
@@ -319,27 +358,57 @@ IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params
         watch.stopSignal = kStopSignal;
         watch.stopGraceMilliseconds = kStopGraceMilliseconds;
     }
-    watch.stopRequested = [stop] { return stop && *stop != 0; };
+    // Tests give a run a time limit of so many microseconds; the deadline follows it.
+    ParamValues requestParams = params;
+    std::chrono::steady_clock::time_point deadline = control.deadline;
+    double timeLimit = control.timeLimit;
+    int microseconds = 0;
+    if (faultFires("CBC run time limit", &microseconds)) {
+        timeLimit = microseconds * 1e-6;
+        requestParams.set(findParam(CPX_PARAM_TILIM), timeLimit);
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::microseconds(static_cast<long long>(microseconds));
+    }
+    std::chrono::steady_clock::time_point endAt = std::chrono::steady_clock::time_point::max();
+    if (deadline != endAt)
+        endAt = deadline + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(overrunSeconds(timeLimit)));
+    bool deadlinePassed = false;
+    watch.stopRequested = [stop, endAt, &deadlinePassed, &watch] {
+        if (stop && *stop != 0) return true;
+        if (std::chrono::steady_clock::now() < endAt) return false;
+        // The deadline ends the run at once, gentle stop or not: the grace is over.
+        deadlinePassed = true;
+        watch.stopGraceMilliseconds = 0;
+        return true;
+    };
     // Even without a stop flag, the child is polled: the wait stays interruptible.
     watch.pollMilliseconds = 20;
 
     // Tests make a run's process die of a given signal.
     int deathSignal = 0;
     if (!faultFires("CBC run", &deathSignal)) deathSignal = 0;
+    // Or hold the run, as a long LP would: before CBC starts (1), or at CBC's first event
+    // after it has found a point (2).
+    int stall = 0;
+    if (!faultFires("CBC run stall", &stall)) stall = 0;
 
-    ParamValues requestParams = params;
-    // Or give it a time limit of so many microseconds.
-    int microseconds = 0;
-    if (faultFires("CBC run time limit", &microseconds))
-        requestParams.set(findParam(CPX_PARAM_TILIM), microseconds * 1e-6);
     const proc::RequestSource request =
-        requestFor(model, requestParams, settings, deathSignal, watched);
+        requestFor(model, requestParams, settings, deathSignal, watched, stall);
     const proc::ChildOutcome child = cbcWorker().call(request, watch);
-    if (child.stopped) {
+    if (child.stopped && deadlinePassed && !(stop && *stop != 0)) {
+        // Ended at the deadline: the time limit, with the point CBC passed on before it.
+        outcome.kind = IsolatedOutcome::Finished;
+        outcome.endedAtDeadline = true;
+        SolveResult& r = outcome.report.result;
+        r.hasSolution = !lateIncumbent.empty();
+        r.status = r.hasSolution ? CPXMIP_TIME_LIM_FEAS : CPXMIP_TIME_LIM_INFEAS;
+        r.x.swap(lateIncumbent);
+    } else if (child.stopped) {
         outcome.kind = IsolatedOutcome::Stopped;
     } else if (child.finished && unpack(child.result, outcome.report)) {
         outcome.kind = IsolatedOutcome::Finished;
-        outcome.stoppedGently = child.stopSignalled;
+        outcome.stoppedGently = child.stopSignalled && !deadlinePassed;
         // Or have it end in a status of their choosing: a time limit with its point and bound,
         // or one without either.
         int status = 0;

@@ -4,6 +4,7 @@
 #ifndef CPX_ISOLATED_RUN_H
 #define CPX_ISOLATED_RUN_H
 
+#include <chrono>
 #include <string>
 
 #include "cpx/cbc_run.h"
@@ -16,7 +17,14 @@ struct IsolatedOutcome {
     bool solutionSeen = false;   // CBC had found a solution by the time it ended
     std::string failure;         // when Failed: what became of the child
     bool stoppedGently = false;  // Finished after a gentle stop was asked for
+    // Finished by the caller at its deadline: the report holds the time limit's status and
+    // the best point CBC had passed on, when it had one.
+    bool endedAtDeadline = false;
 };
+
+// How long past its time limit a run may go before it is ended: CBC's own clock and the stop
+// at its events end a run well within this; only a run held in one long LP reaches it.
+double overrunSeconds(double timeLimit);
 
 // A run of a model of about modelBytes is coming: the worker makes its memory ready meanwhile.
 void prepareCbcRun(size_t modelBytes);
@@ -36,6 +44,9 @@ struct IsolatedWatch {
     // A stop asks CBC to end its search and report what it has (Finished, stoppedGently);
     // only a child that does not answer within the grace is ended (Stopped).
     bool gentleStop = false;
+    // When the user's time runs out: a run still going overrunSeconds() after it is ended.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    double timeLimit = 1e75;  // the user's, in seconds, which the overrun allowed is of
 };
 
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,

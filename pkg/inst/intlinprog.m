@@ -55,7 +55,9 @@
 ##
 ## @table @code
 ## @item MaxTime
-## Seconds of wall-clock time, default 7200.
+## Seconds of wall-clock time, default 7200; the call returns within it plus
+## max(1 s, 2%) with the best point found (see @code{help korvane}, parameter
+## 1039).
 ## @item MaxNodes
 ## Branch-and-bound nodes, default 1e7.
 ## @item MaxFeasiblePoints

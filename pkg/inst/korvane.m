@@ -160,7 +160,8 @@
 ## longer solves when the first run crashed, its point failed its check, its
 ## bound does not prove its optimum, the preprocessing fixed every column or
 ## called the model infeasible on its own, or CBC reported the time limit well
-## before it ran out (the second run then gets the time left).  The better checked point is
+## before it ran out with at least as much time left as the first run took (the
+## second run then gets the time left).  The better checked point is
 ## reported (on a tie, the one proven optimal rather than one a limit stopped
 ## at, then the first run's).  When no
 ## point passes its check, the status is 110; when the best point is still not
@@ -285,7 +286,22 @@
 ## threads, 44 s with it), so it is not the default.  The
 ## tolerances are capped because looser ones made CBC give wrong answers on
 ## MIPLIB models; the read-back (with @var{verbose} on) shows the
-## value in force.  The time limit covers both runs of a solve.  An unknown
+## value in force.
+##
+## @strong{The time limit} (1039) is wall-clock time from the call into the
+## solver layer, over every run of a solve; no run starts once it has passed.
+## CBC stops at the limit at its next event (its own clock only counts between
+## nodes), and the LP relaxation solved for the iteration count gets only what
+## is left.  A run still going max(0.6 s, 1.5% of the limit) after the limit,
+## held in one long LP, is ended: the call returns 107 with the best point CBC
+## had found, checked (the columns CBC's preprocessing dropped solved for with
+## its integer columns fixed), or 108 when it had none or that point could not
+## be completed in time.  When the limit has passed before a second run could
+## settle a doubt about the first, the first run's checked point stands, else
+## the status is 108 (a verdict not confirmed within the limit proves nothing).
+## So a call returns within the limit plus max(1 s, 2% of the limit); the intake and packing before the solver layer and the
+## outputs after it come on top (a few tenths of a second at 10^6 nonzeros).
+## An unknown
 ## parameter number, a parameter of the other type or a value out of range
 ## prints "Failed to set int parameter(s)" (or "double") and the reason, such
 ## as "CPLEX Error@ @ 1015: Parameter value too big.@: 2012 (MIP display level)

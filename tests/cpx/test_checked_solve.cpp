@@ -500,6 +500,65 @@ TEST(CheckedSolve, TheTerminateFlagStopsARunWithinASecond) {
     EXPECT_EQ(CPXgetstat(t.env, t.lp), CPXMIP_OPTIMAL);
 }
 
+// A run held inside CBC past the time limit, as by an LP that never reaches an event, is ended
+// within the margin: with the best point CBC had found (checked), or without one; with the
+// gentle stop on too, whose grace would be longer. The next solve works.
+TEST(CheckedSolve, ARunHeldPastTheTimeLimitEndsWithinTheMargin) {
+    const struct {
+        const char* what;
+        int stall;  // 1: before CBC starts, 2: at CBC's first event after a point
+        bool gentle;
+        int status;
+    } cases[] = {
+        {"held after a point", 2, false, CPXMIP_TIME_LIM_FEAS},
+        {"held after a point, gentle stop on", 2, true, CPXMIP_TIME_LIM_FEAS},
+        {"held before any point", 1, false, CPXMIP_TIME_LIM_INFEAS},
+    };
+    const double limit = 0.5;
+    const DenseModel m = marketShare();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(m.load(s.env, s.lp), 0);
+        ASSERT_EQ(CPXsetdblparam(s.env, CPX_PARAM_TILIM, limit), 0);
+        ASSERT_EQ(CPXsetterminatekeeps(s.env, c.gentle ? 1 : 0), 0);
+        cpxInjectFault("CBC run stall", c.stall);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpxClearFaults();
+        EXPECT_LT(seconds, limit + 1);
+        EXPECT_EQ(CPXgetstat(s.env, s.lp), c.status);
+        std::vector<double> x(m.c.size());
+        const int got = CPXgetmipx(s.env, s.lp, x.data(), 0, static_cast<int>(x.size()) - 1);
+        EXPECT_EQ(got, c.status == CPXMIP_TIME_LIM_FEAS ? 0 : CPXERR_NO_SOLN);
+        if (got != 0) continue;
+        // Each row met, the binaries whole: the objective is the slacks' sum.
+        double slacks = 0;
+        for (size_t i = 0; i < m.rows.size(); ++i) {
+            double activity = 0;
+            for (size_t j = 0; j < x.size(); ++j) activity += m.rows[i][j] * x[j];
+            EXPECT_NEAR(activity, m.rhs[i], 1e-6);
+        }
+        for (size_t j = 0; j < x.size(); ++j) {
+            if (m.ctype[j] == 'B') {
+                EXPECT_NEAR(x[j], std::round(x[j]), 1e-5);
+            }
+            slacks += m.c[j] * x[j];
+        }
+        double obj = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &obj), 0);
+        EXPECT_NEAR(obj, slacks, 1e-6);
+    }
+    // A limit too long for the clock's arithmetic is none.
+    Session t;
+    ASSERT_EQ(smallKnapsack().load(t.env, t.lp), 0);
+    ASSERT_EQ(CPXsetdblparam(t.env, CPX_PARAM_TILIM, 1e20), 0);
+    ASSERT_EQ(CPXmipopt(t.env, t.lp), 0);
+    EXPECT_EQ(CPXgetstat(t.env, t.lp), CPXMIP_OPTIMAL);
+}
+
 // With a relative gap of 5%, CBC stops at the root on khb05250 with its incumbent unproven
 // (and in fact optimal): within the gap is 102, not 101.
 TEST(CheckedSolve, AStopOnTheGapAtTheRootIsWithinTolerance) {
