@@ -155,6 +155,34 @@ class Reader {
     size_t pos_ = 0;
 };
 
+// Reads them from the worker's channel, each table straight into its vector.
+class StreamReader {
+  public:
+    explicit StreamReader(proc::RequestStream& in) : in_(in) {}
+    template <class T>
+    bool put(T& v) {
+        return in_.read(&v, sizeof v);
+    }
+    template <class T>
+    bool put(std::vector<T>& v) {
+        uint64_t size = 0;
+        if (!put(size) || in_.left() / sizeof(T) < size) return false;
+        proc::reserveLarge(v, size);
+        v.resize(size);
+        return size == 0 || in_.read(v.data(), size * sizeof(T));
+    }
+    bool put(std::string& v) {
+        uint64_t size = 0;
+        if (!put(size) || in_.left() < size) return false;
+        v.resize(size);
+        return size == 0 || in_.read(&v[0], size);
+    }
+    bool atEnd() const { return in_.left() == 0; }
+
+  private:
+    proc::RequestStream& in_;
+};
+
 // What the worker needs for one run: the model, the parameters, the settings, and (tests
 // only) a signal to die of. Model is ModelData, const for writing.
 template <class Io, class Model, class Params, class Settings, class Signal, class Flag>
@@ -198,9 +226,9 @@ proc::RequestSource requestFor(const ModelData& d, ParamValues& params, const Cb
     return request;
 }
 
-bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
+bool unpackRequest(proc::RequestStream& bytes, ModelData& d, ParamValues& params,
                    CbcSettings& settings, int& deathSignal, bool& watched) {
-    Reader in(bytes);
+    StreamReader in(bytes);
     return requestFields(in, d, params, settings, deathSignal, watched) && in.atEnd();
 }
 
@@ -218,7 +246,7 @@ bool unpack(const std::string& bytes, CbcReport& report) {
 }
 
 // Runs in the worker: one request, one CBC run.
-std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
+std::string serveRun(proc::RequestStream& request, proc::ChildChannel& channel) {
     // The worker outlives the folder the host was in when it started it: holding on to that
     // folder would keep it busy, and CBC, which asks for the current folder, aborts once it is
     // removed. Nothing CBC does here depends on a folder.
@@ -277,14 +305,14 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
 // The one process CBC runs in, started at the first solve, again after a crash or a stop,
 // and ended when the layer is unloaded.
 proc::Worker& cbcWorker() {
-    static proc::Worker worker(serveRun);
+    static proc::Worker worker{proc::Worker::StreamHandler(serveRun)};
     return worker;
 }
 
 }  // namespace
 
-// The request, the model read from it, CBC's columns and CLP's copies: about four times the
-// model before CBC starts.
+// The model read from the request, CBC's columns and CLP's copies: about four times the model
+// before CBC starts.
 void prepareCbcRun(size_t modelBytes) { cbcWorker().prepare(4 * uint64_t{modelBytes}); }
 
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,
