@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "process/large_pages.h"
 
@@ -78,15 +81,80 @@ struct Workspace {
     }
 };
 constexpr size_t kKeptBytes = size_t{64} << 20;
+// A model this large is worth a second thread for the hashes.
+constexpr size_t kEntriesForAThread = 100000;
 
 Workspace& workspace() {
     static Workspace w;
     return w;
 }
 
+// The table is at least twice the column count.
+size_t tableSlots(int n) {
+    size_t size = 1;
+    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    return size;
+}
+
+void sizeWorkspace(Workspace& space, int n) {
+    space.table.resize(tableSlots(n));
+    proc::reserveLarge(space.hash, static_cast<size_t>(n));
+    proc::reserveLarge(space.first, static_cast<size_t>(n));
+}
+
+bool workspaceFits(Workspace& space, int n) {
+    return space.table.bytes() >= tableSlots(n) * sizeof(Slot) &&
+           space.hash.capacity() >= static_cast<size_t>(n) &&
+           space.first.capacity() >= static_cast<size_t>(n);
+}
+
+// The thread that makes the tables ready, joined before the next merge or preparation, and
+// at the latest when the library is unloaded.
+struct Preparation {
+    std::thread thread;
+    ~Preparation() { wait(); }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// Made after the workspace, so that it ends first.
+Preparation& preparation() {
+    workspace();
+    static Preparation p;
+    return p;
+}
+
 }  // namespace
 
+void prepareMerge(int columns) {
+    Preparation& p = preparation();
+    p.wait();
+    Workspace& space = workspace();
+    // Tables the merge would not keep are not made ready for one that may never come.
+    const size_t bytes = tableSlots(columns) * sizeof(Slot) +
+                         static_cast<size_t>(columns) * (sizeof(uint64_t) + sizeof(int));
+    if (bytes > kKeptBytes) return;
+    {
+        std::lock_guard<std::mutex> lock(space.mutex);
+        if (workspaceFits(space, columns)) return;
+    }
+    try {
+        p.thread = std::thread([&space, columns] {
+            std::lock_guard<std::mutex> lock(space.mutex);
+            try {
+                sizeWorkspace(space, columns);
+            } catch (const std::bad_alloc&) {
+                // The merge asks again, and reports a refusal then.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the merge makes its tables ready itself.
+    }
+}
+
 MergedModel mergeDuplicateColumns(const ModelData& d) {
+    preparation().wait();
     MergedModel m;
     const int n = d.ncols;
     proc::reserveLarge(m.groupOf, static_cast<size_t>(n));
@@ -109,18 +177,33 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     // probe reads the table alone (columns are compared only when the slot's bits and these
     // agree), and the slot of the column a few turns ahead is fetched meanwhile: a large
     // model's table is far bigger than the cache.
-    size_t size = 1;
-    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    const size_t size = tableSlots(n);
+    sizeWorkspace(space, n);
     proc::LargeTable<Slot>& table = space.table;
-    table.resize(size);
-    std::fill(table.data(), table.data() + size, Slot());
     std::vector<uint64_t>& hash = space.hash;
-    proc::reserveLarge(hash, static_cast<size_t>(n));
     hash.resize(n);
-    for (int j = 0; j < n; ++j) hash[j] = columnHash(d, j);
+    // A large model's hashes are worked out on two threads, the columns split at half the
+    // entries; the table is cleared meanwhile.
+    auto hashes = [&d, &hash](int from, int to) {
+        for (int j = from; j < to; ++j) hash[j] = columnHash(d, j);
+    };
+    int half = n;
+    std::thread helper;
+    if (d.value.size() >= kEntriesForAThread) {
+        const int middle = d.colStart[n] / 2;
+        half = static_cast<int>(std::lower_bound(d.colStart.begin(), d.colStart.end() - 1, middle) -
+                                d.colStart.begin());
+        try {
+            helper = std::thread(hashes, half, n);
+        } catch (const std::system_error&) {
+            half = n;
+        }
+    }
+    std::fill(table.data(), table.data() + size, Slot());
+    hashes(0, half);
+    if (helper.joinable()) helper.join();
     std::vector<int>& first = space.first;
     first.clear();
-    proc::reserveLarge(first, static_cast<size_t>(n));
     const size_t mask = size - 1;
     constexpr int kAhead = 16;
     for (int j = 0; j < n; ++j) {
