@@ -157,8 +157,6 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     preparation().wait();
     MergedModel m;
     const int n = d.ncols;
-    proc::reserveLarge(m.groupOf, static_cast<size_t>(n));
-    m.groupOf.assign(n, -1);
     Workspace& space = workspace();
     std::lock_guard<std::mutex> lock(space.mutex);
     // Let go of what is above the limit when this merge is done.
@@ -202,8 +200,13 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     std::fill(table.data(), table.data() + size, Slot());
     hashes(0, half);
     if (helper.joinable()) helper.join();
+    // Until some column meets its twin, every column is a group of its own, so the group of
+    // column j and the first member of group g are j and g: they are written down only from
+    // the first twin on, and a model without twins (the common case) never writes them.
     std::vector<int>& first = space.first;
     first.clear();
+    bool twins = false;
+    int groups = 0;
     const size_t mask = size - 1;
     constexpr int kAhead = 16;
     for (int j = 0; j < n; ++j) {
@@ -211,20 +214,33 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
         const uint64_t h = hash[j];
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t slot = h & mask;
+        int twin = -1;
         for (; table[slot].group >= 0; slot = (slot + 1) & mask) {
             const int g = table[slot].group;
-            if (table[slot].tag == tag && sameColumn(d, first[g], j)) {
-                m.groupOf[j] = g;
+            if (table[slot].tag == tag && sameColumn(d, twins ? first[g] : g, j)) {
+                twin = g;
                 break;
             }
         }
-        if (m.groupOf[j] >= 0) continue;
-        m.groupOf[j] = static_cast<int>(first.size());
-        table[slot] = {tag, m.groupOf[j]};
-        first.push_back(j);
+        if (twin >= 0 && !twins) {
+            twins = true;
+            proc::reserveLarge(m.groupOf, static_cast<size_t>(n));
+            m.groupOf.resize(j);
+            for (int i = 0; i < j; ++i) m.groupOf[i] = i;
+            first.resize(groups);
+            for (int g = 0; g < groups; ++g) first[g] = g;
+        }
+        if (twin >= 0) {
+            m.groupOf.push_back(twin);
+            continue;
+        }
+        if (twins) {
+            m.groupOf.push_back(groups);
+            first.push_back(j);
+        }
+        table[slot] = {tag, groups++};
     }
-    const int groups = static_cast<int>(first.size());
-    m.changed = groups < d.ncols;
+    m.changed = twins;
     if (!m.changed) return m;
 
     ModelData& out = m.data;

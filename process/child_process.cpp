@@ -218,6 +218,14 @@ class FrameReader {
         std::memcpy(&size, buffer_.data() + start_ + 1, sizeof size);
         if (buffer_.size() - start_ - kHeader < size) return false;
         kind = buffer_[start_];
+        if (start_ == 0 && buffer_.size() == kHeader + size) {
+            // The frame is all there is (a large result, say): its bytes move over, shifted in
+            // place, instead of being copied into fresh memory.
+            buffer_.erase(0, kHeader);
+            bytes.swap(buffer_);
+            buffer_.clear();
+            return true;
+        }
         bytes.assign(buffer_, start_ + kHeader, size);
         start_ += kHeader + size;
         if (start_ == buffer_.size()) {
