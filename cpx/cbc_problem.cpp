@@ -9,7 +9,6 @@
 
 #include "cpx/checked_solve.h"
 #include "cpx/cpx_api.h"
-#include "cpx/duplicate_columns.h"
 #include "cpx/isolated_run.h"
 #include "cpx/mps_writer.h"
 #include "process/large_pages.h"
@@ -136,11 +135,7 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
     const size_t bytes = entries * (sizeof(int) + sizeof(double)) +
                          static_cast<size_t>(numcols) * (3 * sizeof(double) + sizeof(int) + 1) +
                          static_cast<size_t>(numrows) * (4 * sizeof(double) + 1);
-    // The worker first: it may be forked, which is best done before a thread is started here.
-    if (bytes >= kPreparedBytes) {
-        prepareCbcRun(bytes);
-        prepareMerge(numcols);
-    }
+    if (bytes >= kPreparedBytes) prepareCbcRun(bytes);
     ModelData d = takeSpare();
     d.name = data_.name;
     d.ncols = numcols;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -102,59 +101,9 @@ void sizeWorkspace(Workspace& space, int n) {
     proc::reserveLarge(space.first, static_cast<size_t>(n));
 }
 
-bool workspaceFits(Workspace& space, int n) {
-    return space.table.bytes() >= tableSlots(n) * sizeof(Slot) &&
-           space.hash.capacity() >= static_cast<size_t>(n) &&
-           space.first.capacity() >= static_cast<size_t>(n);
-}
-
-// The thread that makes the tables ready, joined before the next merge or preparation, and
-// at the latest when the library is unloaded.
-struct Preparation {
-    std::thread thread;
-    ~Preparation() { wait(); }
-    void wait() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
-// Made after the workspace, so that it ends first.
-Preparation& preparation() {
-    workspace();
-    static Preparation p;
-    return p;
-}
-
 }  // namespace
 
-void prepareMerge(int columns) {
-    Preparation& p = preparation();
-    p.wait();
-    Workspace& space = workspace();
-    // Tables the merge would not keep are not made ready for one that may never come.
-    const size_t bytes = tableSlots(columns) * sizeof(Slot) +
-                         static_cast<size_t>(columns) * (sizeof(uint64_t) + sizeof(int));
-    if (bytes > kKeptBytes) return;
-    {
-        std::lock_guard<std::mutex> lock(space.mutex);
-        if (workspaceFits(space, columns)) return;
-    }
-    try {
-        p.thread = std::thread([&space, columns] {
-            std::lock_guard<std::mutex> lock(space.mutex);
-            try {
-                sizeWorkspace(space, columns);
-            } catch (const std::bad_alloc&) {
-                // The merge asks again, and reports a refusal then.
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread: the merge makes its tables ready itself.
-    }
-}
-
 MergedModel mergeDuplicateColumns(const ModelData& d) {
-    preparation().wait();
     MergedModel m;
     const int n = d.ncols;
     Workspace& space = workspace();

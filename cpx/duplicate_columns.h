@@ -25,11 +25,6 @@ struct MergedModel {
 
 MergedModel mergeDuplicateColumns(const ModelData& model);
 
-// A merge of a model of this many columns follows: when its tables need memory the process
-// does not hold yet, a thread of its own makes it ready meanwhile (the first large model of a
-// process spends as long on fresh pages as on the merge). The merge waits for it.
-void prepareMerge(int columns);
-
 // The original columns' values for x, a point of merged.data: each member starts at its
 // bound nearest zero and the members take up the rest of the group's value in order.
 std::vector<double> splitMergedPoint(const ModelData& model, const MergedModel& merged,
