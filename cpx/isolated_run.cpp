@@ -31,9 +31,28 @@ constexpr double kProgressSeconds = 0.5;
 volatile sig_atomic_t stopSignalled = 0;
 void noteStopSignal(int) { stopSignalled = 1; }
 
-// Counts the bytes a Writer would write, so that it can reserve them at once.
+// A table of many entries, all the same value, goes to the worker as that value once, its
+// count marked: a large model's bounds are often all 0 or all infinite, and its coefficients
+// all 1. The same bits, so -0 and 0 stay apart.
+constexpr uint64_t kSameValue = uint64_t{1} << 63;
+constexpr size_t kSameValueFrom = 4096;
+// More entries than a model's table can hold: no request carries such a count.
+constexpr uint64_t kMostEntries = uint64_t{1} << 32;
+
+template <class T>
+bool allSame(const std::vector<T>& v) {
+    if (v.size() < kSameValueFrom) return false;
+    for (size_t i = 1; i < v.size(); ++i)
+        if (std::memcmp(&v[i], &v[0], sizeof(T)) != 0) return false;
+    return true;
+}
+
+// Counts the bytes a Writer would write, so that it can reserve them at once. Given a list, it
+// counts a table of one value as that value once (as a StreamWriter sends it) and notes in
+// the list which tables are such.
 class Sizer {
   public:
+    explicit Sizer(std::vector<bool>* sameValue = nullptr) : sameValue_(sameValue) {}
     template <class T>
     bool put(const T&) {
         size_ += sizeof(T);
@@ -41,7 +60,9 @@ class Sizer {
     }
     template <class T>
     bool put(const std::vector<T>& v) {
-        size_ += sizeof(uint64_t) + v.size() * sizeof(T);
+        const bool one = sameValue_ && allSame(v);
+        if (sameValue_) sameValue_->push_back(one);
+        size_ += sizeof(uint64_t) + (one ? 1 : v.size()) * sizeof(T);
         return true;
     }
     bool put(const std::string& v) {
@@ -51,6 +72,7 @@ class Sizer {
     size_t size() const { return size_; }
 
   private:
+    std::vector<bool>* sameValue_;
     size_t size_ = 0;
 };
 
@@ -83,15 +105,19 @@ class Writer {
 
 // Writes what a Writer would, straight into the worker's channel: small values gather in a
 // buffer, and a large table goes out from where it lies, never copied whole.
+// Tables of one value go as the Sizer's list says, in the order it noted them.
 class StreamWriter {
   public:
-    explicit StreamWriter(const proc::RequestSource::Put& out) : out_(out) {}
+    StreamWriter(const proc::RequestSource::Put& out, const std::vector<bool>& sameValue)
+        : out_(out), sameValue_(sameValue) {}
     template <class T>
     bool put(const T& v) {
         return bytes(&v, sizeof v);
     }
     template <class T>
     bool put(const std::vector<T>& v) {
+        if (table_ < sameValue_.size() && sameValue_[table_++])
+            return put(static_cast<uint64_t>(v.size()) | kSameValue) && bytes(v.data(), sizeof(T));
         return put(static_cast<uint64_t>(v.size())) && bytes(v.data(), v.size() * sizeof(T));
     }
     bool put(const std::string& v) {
@@ -116,6 +142,8 @@ class StreamWriter {
     }
 
     const proc::RequestSource::Put& out_;
+    const std::vector<bool>& sameValue_;
+    size_t table_ = 0;
     std::string small_;
     bool ok_ = true;
 };
@@ -166,7 +194,16 @@ class StreamReader {
     template <class T>
     bool put(std::vector<T>& v) {
         uint64_t size = 0;
-        if (!put(size) || in_.left() / sizeof(T) < size) return false;
+        if (!put(size)) return false;
+        if (size & kSameValue) {
+            size &= ~kSameValue;
+            T value;
+            if (size > kMostEntries || !put(value)) return false;
+            proc::reserveLarge(v, size);
+            v.assign(size, value);
+            return true;
+        }
+        if (in_.left() / sizeof(T) < size) return false;
         proc::reserveLarge(v, size);
         v.resize(size);
         return size == 0 || in_.read(v.data(), size * sizeof(T));
@@ -216,11 +253,12 @@ bool reportFields(Io& io, Report& report) {
 proc::RequestSource requestFor(const ModelData& d, ParamValues& params, const CbcSettings& settings,
                                const int& deathSignal, const bool& watched) {
     proc::RequestSource request;
-    Sizer size;
+    std::vector<bool> sameValue;
+    Sizer size(&sameValue);
     requestFields(size, d, params, settings, deathSignal, watched);
     request.size = size.size();
-    request.write = [&](const proc::RequestSource::Put& put) {
-        StreamWriter out(put);
+    request.write = [&, sameValue = std::move(sameValue)](const proc::RequestSource::Put& put) {
+        StreamWriter out(put, sameValue);
         return requestFields(out, d, params, settings, deathSignal, watched) && out.finish();
     };
     return request;
