@@ -145,27 +145,44 @@ int CbcProblem::copyLp(int numcols, int numrows, int objsense, const double* obj
     d.cost.assign(numcols, 0.0);
     d.lb.assign(numcols, 0.0);
     d.ub.assign(numcols, kInf);
-    d.colStart.assign(1, 0);
     proc::reserveLarge(d.rowIndex, entries);
     proc::reserveLarge(d.value, entries);
     proc::reserveLarge(d.colStart, static_cast<size_t>(numcols) + 1);
+    d.rowIndex.resize(entries);
+    d.value.resize(entries);
+    d.colStart.resize(static_cast<size_t>(numcols) + 1);
+    d.colStart[0] = 0;
     std::vector<int> seenInColumn(numrows, -1);
+    // Written through plain pointers, as the tables cannot alias the caller's arrays; an entry
+    // that fails the one combined test is looked at again for the error it makes.
+    int* const rowIndex = d.rowIndex.data();
+    double* const value = d.value.data();
+    size_t kept = 0;
     for (int j = 0; j < numcols; ++j) {
         if (matcnt[j] < 0) return CPXERR_COUNT_RANGE;
         if (matcnt[j] > 0 && (!matind || !matval)) return CPXERR_NULL_POINTER;
         if (matcnt[j] > 0 && matbeg[j] < 0) return CPXERR_INDEX_RANGE;
-        for (int k = matbeg[j]; k < matbeg[j] + matcnt[j]; ++k) {
-            if (matind[k] < 0 || matind[k] >= numrows) return CPXERR_ROW_INDEX_RANGE;
-            if (std::isnan(matval[k])) return CPXERR_NAN;
-            if (isHuge(matval[k])) return CPXERR_BAD_ARGUMENT;
-            if (seenInColumn[matind[k]] == j) return CPXERR_DUP_ENTRY;
-            seenInColumn[matind[k]] = j;
-            if (matval[k] == 0) continue;
-            d.rowIndex.push_back(matind[k]);
-            d.value.push_back(matval[k]);
+        const int* const index = matind + (matcnt[j] > 0 ? matbeg[j] : 0);
+        const double* const entry = matval + (matcnt[j] > 0 ? matbeg[j] : 0);
+        for (int k = 0; k < matcnt[j]; ++k) {
+            const int i = index[k];
+            const double v = entry[k];
+            if (static_cast<unsigned>(i) >= static_cast<unsigned>(numrows) ||
+                !(std::fabs(v) < CPX_INFBOUND) || seenInColumn[i] == j) {
+                if (i < 0 || i >= numrows) return CPXERR_ROW_INDEX_RANGE;
+                if (std::isnan(v)) return CPXERR_NAN;
+                if (isHuge(v)) return CPXERR_BAD_ARGUMENT;
+                return CPXERR_DUP_ENTRY;
+            }
+            seenInColumn[i] = j;
+            rowIndex[kept] = i;
+            value[kept] = v;
+            kept += v != 0;
         }
-        d.colStart.push_back(static_cast<int>(d.rowIndex.size()));
+        d.colStart[j + 1] = static_cast<int>(kept);
     }
+    d.rowIndex.resize(kept);
+    d.value.resize(kept);
     if ((objective && isNan(objective, numcols)) || (lb && isNan(lb, numcols)) ||
         (ub && isNan(ub, numcols)) || (rhs && isNan(rhs, numrows)) ||
         (rngval && isNan(rngval, numrows)))

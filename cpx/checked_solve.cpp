@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -23,11 +24,17 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool screenOn(const Environment& env) { return env.params.get(CPX_PARAM_SCRIND) != 0; }
 
+// v == trunc(v) without a library call per column; beyond 2^52 every double is whole.
+bool isWhole(double v) {
+    return !(std::fabs(v) < 4503599627370496.0) ? !std::isnan(v)
+                                                : v == static_cast<double>(static_cast<int64_t>(v));
+}
+
 // The objective takes integer values only: every column with a cost is an integer column
 // with an integer cost. Then a bound within one unit of the incumbent proves it optimal.
 bool integralObjective(const ModelData& d) {
     for (int j = 0; j < d.ncols; ++j)
-        if (d.cost[j] != 0 && (!d.isInteger(j) || d.cost[j] != std::trunc(d.cost[j]))) return false;
+        if (d.cost[j] != 0 && (!d.isInteger(j) || !isWhole(d.cost[j]))) return false;
     return true;
 }
 
@@ -83,6 +90,8 @@ bool answeredWithoutCbc(const ModelData& d, const ParamValues& params, SolveResu
     bool unreachable = false;
     for (int j = 0; j < d.ncols; ++j) {
         double lo = d.colLower(j), up = d.colUpper(j);
+        // A column a unit wide or more holds an integer: no rounding (a library call) needed.
+        if (up - lo >= 1) continue;
         if (d.isInteger(j)) {
             lo = std::ceil(lo - integrality);
             up = std::floor(up + integrality);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "process/large_pages.h"
 
@@ -78,10 +80,25 @@ struct Workspace {
     }
 };
 constexpr size_t kKeptBytes = size_t{64} << 20;
+// A model this large is worth a second thread for the hashes.
+constexpr size_t kEntriesForAThread = 100000;
 
 Workspace& workspace() {
     static Workspace w;
     return w;
+}
+
+// The table is at least twice the column count.
+size_t tableSlots(int n) {
+    size_t size = 1;
+    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    return size;
+}
+
+void sizeWorkspace(Workspace& space, int n) {
+    space.table.resize(tableSlots(n));
+    proc::reserveLarge(space.hash, static_cast<size_t>(n));
+    proc::reserveLarge(space.first, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -89,8 +106,6 @@ Workspace& workspace() {
 MergedModel mergeDuplicateColumns(const ModelData& d) {
     MergedModel m;
     const int n = d.ncols;
-    proc::reserveLarge(m.groupOf, static_cast<size_t>(n));
-    m.groupOf.assign(n, -1);
     Workspace& space = workspace();
     std::lock_guard<std::mutex> lock(space.mutex);
     // Let go of what is above the limit when this merge is done.
@@ -109,18 +124,38 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
     // probe reads the table alone (columns are compared only when the slot's bits and these
     // agree), and the slot of the column a few turns ahead is fetched meanwhile: a large
     // model's table is far bigger than the cache.
-    size_t size = 1;
-    while (size < 2 * static_cast<size_t>(n)) size *= 2;
+    const size_t size = tableSlots(n);
+    sizeWorkspace(space, n);
     proc::LargeTable<Slot>& table = space.table;
-    table.resize(size);
-    std::fill(table.data(), table.data() + size, Slot());
     std::vector<uint64_t>& hash = space.hash;
-    proc::reserveLarge(hash, static_cast<size_t>(n));
     hash.resize(n);
-    for (int j = 0; j < n; ++j) hash[j] = columnHash(d, j);
+    // A large model's hashes are worked out on two threads, the columns split at half the
+    // entries; the table is cleared meanwhile.
+    auto hashes = [&d, &hash](int from, int to) {
+        for (int j = from; j < to; ++j) hash[j] = columnHash(d, j);
+    };
+    int half = n;
+    std::thread helper;
+    if (d.value.size() >= kEntriesForAThread) {
+        const int middle = d.colStart[n] / 2;
+        half = static_cast<int>(std::lower_bound(d.colStart.begin(), d.colStart.end() - 1, middle) -
+                                d.colStart.begin());
+        try {
+            helper = std::thread(hashes, half, n);
+        } catch (const std::system_error&) {
+            half = n;
+        }
+    }
+    std::fill(table.data(), table.data() + size, Slot());
+    hashes(0, half);
+    if (helper.joinable()) helper.join();
+    // Until some column meets its twin, every column is a group of its own, so the group of
+    // column j and the first member of group g are j and g: they are written down only from
+    // the first twin on, and a model without twins (the common case) never writes them.
     std::vector<int>& first = space.first;
     first.clear();
-    proc::reserveLarge(first, static_cast<size_t>(n));
+    bool twins = false;
+    int groups = 0;
     const size_t mask = size - 1;
     constexpr int kAhead = 16;
     for (int j = 0; j < n; ++j) {
@@ -128,20 +163,33 @@ MergedModel mergeDuplicateColumns(const ModelData& d) {
         const uint64_t h = hash[j];
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         size_t slot = h & mask;
+        int twin = -1;
         for (; table[slot].group >= 0; slot = (slot + 1) & mask) {
             const int g = table[slot].group;
-            if (table[slot].tag == tag && sameColumn(d, first[g], j)) {
-                m.groupOf[j] = g;
+            if (table[slot].tag == tag && sameColumn(d, twins ? first[g] : g, j)) {
+                twin = g;
                 break;
             }
         }
-        if (m.groupOf[j] >= 0) continue;
-        m.groupOf[j] = static_cast<int>(first.size());
-        table[slot] = {tag, m.groupOf[j]};
-        first.push_back(j);
+        if (twin >= 0 && !twins) {
+            twins = true;
+            proc::reserveLarge(m.groupOf, static_cast<size_t>(n));
+            m.groupOf.resize(j);
+            for (int i = 0; i < j; ++i) m.groupOf[i] = i;
+            first.resize(groups);
+            for (int g = 0; g < groups; ++g) first[g] = g;
+        }
+        if (twin >= 0) {
+            m.groupOf.push_back(twin);
+            continue;
+        }
+        if (twins) {
+            m.groupOf.push_back(groups);
+            first.push_back(j);
+        }
+        table[slot] = {tag, groups++};
     }
-    const int groups = static_cast<int>(first.size());
-    m.changed = groups < d.ncols;
+    m.changed = twins;
     if (!m.changed) return m;
 
     ModelData& out = m.data;

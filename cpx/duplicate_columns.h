@@ -19,7 +19,7 @@ struct MergedModel {
     // One column per group, in the order of each group's first member; left empty when no
     // group has two members, as the model itself is then the merged one.
     ModelData data;
-    std::vector<int> groupOf;  // the merged column of each original column
+    std::vector<int> groupOf;  // the merged column of each original column; empty unchanged
     bool changed = false;      // some group has two members or more
 };
 

@@ -35,9 +35,28 @@ constexpr double kProgressSeconds = 0.5;
 volatile sig_atomic_t stopSignalled = 0;
 void noteStopSignal(int) { stopSignalled = 1; }
 
-// Counts the bytes a Writer would write, so that it can reserve them at once.
+// A table of many entries, all the same value, goes to the worker as that value once, its
+// count marked: a large model's bounds are often all 0 or all infinite, and its coefficients
+// all 1. The same bits, so -0 and 0 stay apart.
+constexpr uint64_t kSameValue = uint64_t{1} << 63;
+constexpr size_t kSameValueFrom = 4096;
+// More entries than a model's table can hold: no request carries such a count.
+constexpr uint64_t kMostEntries = uint64_t{1} << 32;
+
+template <class T>
+bool allSame(const std::vector<T>& v) {
+    if (v.size() < kSameValueFrom) return false;
+    for (size_t i = 1; i < v.size(); ++i)
+        if (std::memcmp(&v[i], &v[0], sizeof(T)) != 0) return false;
+    return true;
+}
+
+// Counts the bytes a Writer would write, so that it can reserve them at once. Given a list, it
+// counts a table of one value as that value once (as a StreamWriter sends it) and notes in
+// the list which tables are such.
 class Sizer {
   public:
+    explicit Sizer(std::vector<bool>* sameValue = nullptr) : sameValue_(sameValue) {}
     template <class T>
     bool put(const T&) {
         size_ += sizeof(T);
@@ -45,7 +64,9 @@ class Sizer {
     }
     template <class T>
     bool put(const std::vector<T>& v) {
-        size_ += sizeof(uint64_t) + v.size() * sizeof(T);
+        const bool one = sameValue_ && allSame(v);
+        if (sameValue_) sameValue_->push_back(one);
+        size_ += sizeof(uint64_t) + (one ? 1 : v.size()) * sizeof(T);
         return true;
     }
     bool put(const std::string& v) {
@@ -55,6 +76,7 @@ class Sizer {
     size_t size() const { return size_; }
 
   private:
+    std::vector<bool>* sameValue_;
     size_t size_ = 0;
 };
 
@@ -87,15 +109,19 @@ class Writer {
 
 // Writes what a Writer would, straight into the worker's channel: small values gather in a
 // buffer, and a large table goes out from where it lies, never copied whole.
+// Tables of one value go as the Sizer's list says, in the order it noted them.
 class StreamWriter {
   public:
-    explicit StreamWriter(const proc::RequestSource::Put& out) : out_(out) {}
+    StreamWriter(const proc::RequestSource::Put& out, const std::vector<bool>& sameValue)
+        : out_(out), sameValue_(sameValue) {}
     template <class T>
     bool put(const T& v) {
         return bytes(&v, sizeof v);
     }
     template <class T>
     bool put(const std::vector<T>& v) {
+        if (table_ < sameValue_.size() && sameValue_[table_++])
+            return put(static_cast<uint64_t>(v.size()) | kSameValue) && bytes(v.data(), sizeof(T));
         return put(static_cast<uint64_t>(v.size())) && bytes(v.data(), v.size() * sizeof(T));
     }
     bool put(const std::string& v) {
@@ -120,6 +146,8 @@ class StreamWriter {
     }
 
     const proc::RequestSource::Put& out_;
+    const std::vector<bool>& sameValue_;
+    size_t table_ = 0;
     std::string small_;
     bool ok_ = true;
 };
@@ -159,6 +187,43 @@ class Reader {
     size_t pos_ = 0;
 };
 
+// Reads them from the worker's channel, each table straight into its vector.
+class StreamReader {
+  public:
+    explicit StreamReader(proc::RequestStream& in) : in_(in) {}
+    template <class T>
+    bool put(T& v) {
+        return in_.read(&v, sizeof v);
+    }
+    template <class T>
+    bool put(std::vector<T>& v) {
+        uint64_t size = 0;
+        if (!put(size)) return false;
+        if (size & kSameValue) {
+            size &= ~kSameValue;
+            T value;
+            if (size > kMostEntries || !put(value)) return false;
+            proc::reserveLarge(v, size);
+            v.assign(size, value);
+            return true;
+        }
+        if (in_.left() / sizeof(T) < size) return false;
+        proc::reserveLarge(v, size);
+        v.resize(size);
+        return size == 0 || in_.read(v.data(), size * sizeof(T));
+    }
+    bool put(std::string& v) {
+        uint64_t size = 0;
+        if (!put(size) || in_.left() < size) return false;
+        v.resize(size);
+        return size == 0 || in_.read(&v[0], size);
+    }
+    bool atEnd() const { return in_.left() == 0; }
+
+  private:
+    proc::RequestStream& in_;
+};
+
 // What the worker needs for one run: the model, the parameters, the settings, and (tests
 // only) a signal to die of. Model is ModelData, const for writing.
 template <class Io, class Model, class Params, class Settings, class Signal, class Flag>
@@ -192,19 +257,20 @@ bool reportFields(Io& io, Report& report) {
 proc::RequestSource requestFor(const ModelData& d, ParamValues& params, const CbcSettings& settings,
                                const int& deathSignal, const bool& watched, const int& stall) {
     proc::RequestSource request;
-    Sizer size;
+    std::vector<bool> sameValue;
+    Sizer size(&sameValue);
     requestFields(size, d, params, settings, deathSignal, watched, stall);
     request.size = size.size();
-    request.write = [&](const proc::RequestSource::Put& put) {
-        StreamWriter out(put);
+    request.write = [&, sameValue = std::move(sameValue)](const proc::RequestSource::Put& put) {
+        StreamWriter out(put, sameValue);
         return requestFields(out, d, params, settings, deathSignal, watched, stall) && out.finish();
     };
     return request;
 }
 
-bool unpackRequest(const std::string& bytes, ModelData& d, ParamValues& params,
+bool unpackRequest(proc::RequestStream& bytes, ModelData& d, ParamValues& params,
                    CbcSettings& settings, int& deathSignal, bool& watched, int& stall) {
-    Reader in(bytes);
+    StreamReader in(bytes);
     return requestFields(in, d, params, settings, deathSignal, watched, stall) && in.atEnd();
 }
 
@@ -222,7 +288,7 @@ bool unpack(const std::string& bytes, CbcReport& report) {
 }
 
 // Runs in the worker: one request, one CBC run.
-std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
+std::string serveRun(proc::RequestStream& request, proc::ChildChannel& channel) {
     // The worker outlives the folder the host was in when it started it: holding on to that
     // folder would keep it busy, and CBC, which asks for the current folder, aborts once it is
     // removed. Nothing CBC does here depends on a folder.
@@ -306,7 +372,7 @@ std::string serveRun(const std::string& request, proc::ChildChannel& channel) {
 // The one process CBC runs in, started at the first solve, again after a crash or a stop,
 // and ended when the layer is unloaded.
 proc::Worker& cbcWorker() {
-    static proc::Worker worker(serveRun);
+    static proc::Worker worker{proc::Worker::StreamHandler(serveRun)};
     return worker;
 }
 
@@ -314,8 +380,8 @@ proc::Worker& cbcWorker() {
 
 double overrunSeconds(double timeLimit) { return std::max(0.6, 0.015 * timeLimit); }
 
-// The request, the model read from it, CBC's columns and CLP's copies: about four times the
-// model before CBC starts.
+// The model read from the request, CBC's columns and CLP's copies: about four times the model
+// before CBC starts.
 void prepareCbcRun(size_t modelBytes) { cbcWorker().prepare(4 * uint64_t{modelBytes}); }
 
 IsolatedOutcome runCbcIsolated(const ModelData& model, const ParamValues& params,

@@ -16,12 +16,19 @@ double factorFor(double m, int top) {
     return std::ldexp(1.0, top - exponent);
 }
 
+// The larger of m and |v|, as std::fmax has it (a NaN v leaves m), without its library call:
+// the check runs it for every entry of a large model.
+double largerMagnitude(double m, double v) {
+    const double a = std::fabs(v);
+    return a > m ? a : m;
+}
+
 }  // namespace
 
 CbcScaling scalingForCbc(const ModelData& d) {
     CbcScaling s;
     double largestCost = 0;
-    for (double c : d.cost) largestCost = std::fmax(largestCost, std::fabs(c));
+    for (double c : d.cost) largestCost = largerMagnitude(largestCost, c);
     // A huge objective comes down only to 2^30, where its smaller costs keep what weight they
     // can above the solver's absolute tolerances; a row goes to [1/2, 1), as the relative
     // feasibility check sees it.
@@ -29,7 +36,7 @@ CbcScaling scalingForCbc(const ModelData& d) {
 
     std::vector<double> largest(d.nrows, 0.0);
     for (size_t k = 0; k < d.value.size(); ++k)
-        largest[d.rowIndex[k]] = std::fmax(largest[d.rowIndex[k]], std::fabs(d.value[k]));
+        largest[d.rowIndex[k]] = largerMagnitude(largest[d.rowIndex[k]], d.value[k]);
     std::vector<double> factor(d.nrows);
     bool anyRow = false;
     for (int i = 0; i < d.nrows; ++i) {

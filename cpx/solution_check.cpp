@@ -58,17 +58,28 @@ std::string pointFault(const ModelData& d, const std::vector<double>& x,
         if (d.isInteger(j) && offInteger(v) > integrality)
             return describe("integer column %d has the value %.17g", j + 1, v, 0);
     }
-    // A row's tolerance grows with its largest term, as the rounding in a*x does.
+    // A row's tolerance grows with its largest term, as the rounding in a*x does; as the
+    // largest term counts from 1 up, a row within the tolerance at 1 passes without it, and
+    // the terms are weighed only when some row needs them (a pass over the whole matrix).
+    auto fault = [&](int i, double scale) {
+        const double ax = activity[i], lo = d.rowLower[i], up = d.rowUpper[i];
+        if (ax < lo - feasibility * std::max(scale, std::fabs(lo)))
+            return describe("row %d: a*x = %.17g is below %.17g", i + 1, ax, lo);
+        if (ax > up + feasibility * std::max(scale, std::fabs(up)))
+            return describe("row %d: a*x = %.17g is above %.17g", i + 1, ax, up);
+        return std::string();
+    };
+    int firstDoubt = -1;
+    for (int i = 0; i < d.nrows && firstDoubt < 0; ++i)
+        if (!fault(i, 1.0).empty()) firstDoubt = i;
+    if (firstDoubt < 0) return std::string();
     std::vector<double> scale(d.nrows, 1.0);
     for (int j = 0; j < d.ncols; ++j)
         for (int k = d.colStart[j]; k < d.colStart[j + 1]; ++k)
             scale[d.rowIndex[k]] = std::max(scale[d.rowIndex[k]], std::fabs(d.value[k] * x[j]));
-    for (int i = 0; i < d.nrows; ++i) {
-        const double ax = activity[i], lo = d.rowLower[i], up = d.rowUpper[i];
-        if (ax < lo - feasibility * std::max(scale[i], std::fabs(lo)))
-            return describe("row %d: a*x = %.17g is below %.17g", i + 1, ax, lo);
-        if (ax > up + feasibility * std::max(scale[i], std::fabs(up)))
-            return describe("row %d: a*x = %.17g is above %.17g", i + 1, ax, up);
+    for (int i = firstDoubt; i < d.nrows; ++i) {
+        std::string text = fault(i, scale[i]);
+        if (!text.empty()) return text;
     }
     return std::string();
 }

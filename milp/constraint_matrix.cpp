@@ -52,8 +52,12 @@ PackStatus packDense(const MatrixView& a, PackedBuffers& own, Allocator& alloc) 
 PackStatus packSparse(const MatrixView& a, PackedBuffers& own, Allocator& alloc) {
     const int64_t n = a.cols;
     const int64_t* jc = a.colStarts;
+    // The column starts are checked first; the row indices as they are copied, in one pass.
+    if (jc[0] != 0) return PackStatus::BadSparse;
+    for (int64_t j = 0; j < n; ++j)
+        if (jc[j + 1] < jc[j]) return PackStatus::BadSparse;
     const int64_t entries = jc[n];
-    if (PackStatus status = checkMatrix(a); status != PackStatus::Ok) return status;
+    if (entries > kMaxEntries) return PackStatus::TooManyEntries;
 
     own.matbeg = take<int32_t>(alloc, n + 1);
     own.matcnt = take<int32_t>(alloc, n);
@@ -65,8 +69,13 @@ PackStatus packSparse(const MatrixView& a, PackedBuffers& own, Allocator& alloc)
         own.matcnt[j] = static_cast<int32_t>(jc[j + 1] - jc[j]);
     }
     own.matbeg[n] = static_cast<int32_t>(entries);
-    for (int64_t p = 0; p < entries; ++p) own.matind[p] = static_cast<int32_t>(a.rowIndex[p]);
-    return PackStatus::Ok;
+    bool inRange = true;
+    for (int64_t p = 0; p < entries; ++p) {
+        const int64_t i = a.rowIndex[p];
+        inRange = inRange && i >= 0 && i < a.rows;
+        own.matind[p] = static_cast<int32_t>(i);
+    }
+    return inRange ? PackStatus::Ok : PackStatus::BadSparse;
 }
 
 }  // namespace

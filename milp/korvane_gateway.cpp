@@ -111,10 +111,13 @@ bool copyLetters(const mxArray* a, size_t count, HostBlock& buffer, const char* 
     char* text = buffer.take<char>(count + 1);
     if (mxGetString(a, text, static_cast<mwSize>(count + 1)) != 0)
         fail(id, "Could not convert string data.");
+    // A table of the allowed letters: a large VARTYPE is half a million of them.
+    bool allowedLetter[256] = {};
+    for (const char* c = allowed; *c; ++c) allowedLetter[static_cast<unsigned char>(*c)] = true;
     bool seen = false;
     for (size_t i = 0; i < count; ++i) {
-        if (text[i] == '\0' || !std::strchr(allowed, text[i])) fail(id, letterMessage);
-        if (text[i] == noted) seen = true;
+        if (!allowedLetter[static_cast<unsigned char>(text[i])]) fail(id, letterMessage);
+        seen = seen || text[i] == noted;
     }
     return seen;
 }

@@ -119,7 +119,8 @@ void placeAt(int fd, int target) {
     close(fd);
 }
 
-[[noreturn]] void serve(int requests, int replies, int errors, const Worker::Handler& handler) {
+[[noreturn]] void serve(int requests, int replies, int errors,
+                        const Worker::StreamHandler& handler) {
     // The host's own handlers would report the child's crash as the host's, and would have a
     // terminating signal save the host's session instead of ending the child.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE, SIGTERM, SIGHUP, SIGQUIT})
@@ -155,7 +156,6 @@ void placeAt(int fd, int target) {
 
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlock));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapBytes));
-    std::string request;
     bool warmed = false;
     for (;;) {
         ChildChannel channel(kReplyFd);
@@ -169,25 +169,17 @@ void placeAt(int fd, int target) {
             continue;
         }
         if (header[0] != kRequest) _exit(0);
-        // One buffer for request after request: a request of the last one's size is read into
-        // memory already at hand, neither allocated nor cleared again. Above kKeptRequestBytes
-        // it is let go between requests.
-        if (size > request.capacity()) {
-            std::string().swap(request);
-            request.reserve(size);
-            adviseLargePages(request.data(), request.capacity());
-        }
-        request.resize(size);
-        if (!readAll(kRequestFd, &request[0], size)) _exit(6);
+        RequestStream request(kRequestFd, size);
         std::string result;
         try {
             result = handler(request, channel);
         } catch (...) {
             _exit(3);
         }
+        // A request read in part would have its rest taken for the next one.
+        if (request.left() != 0) _exit(6);
         if (channel.replied() ? !channel.delivered() : !writeFrame(kReplyFd, kResult, result))
             _exit(4);
-        if (request.capacity() > kKeptRequestBytes) std::string().swap(request);
         if (warmed) coolHeap();
         warmed = false;
     }
@@ -226,6 +218,14 @@ class FrameReader {
         std::memcpy(&size, buffer_.data() + start_ + 1, sizeof size);
         if (buffer_.size() - start_ - kHeader < size) return false;
         kind = buffer_[start_];
+        if (start_ == 0 && buffer_.size() == kHeader + size) {
+            // The frame is all there is (a large result, say): its bytes move over, shifted in
+            // place, instead of being copied into fresh memory.
+            buffer_.erase(0, kHeader);
+            bytes.swap(buffer_);
+            buffer_.clear();
+            return true;
+        }
         bytes.assign(buffer_, start_ + kHeader, size);
         start_ += kHeader + size;
         if (start_ == buffer_.size()) {
@@ -262,6 +262,31 @@ bool sendRequest(int fd, const RequestSource& request) {
 }
 
 }  // namespace
+
+bool RequestStream::read(void* data, size_t size) {
+    if (size > left_) return false;
+    left_ -= size;
+    return readAll(fd_, static_cast<char*>(data), size);
+}
+
+// A handler of whole requests reads each into one buffer kept from request to request: a
+// request of the last one's size lands in memory already at hand. Above kKeptRequestBytes it
+// is let go between requests.
+Worker::Worker(Handler handler)
+    : handler_([whole = std::move(handler)](RequestStream& in, ChildChannel& channel) {
+          static std::string request;
+          const uint64_t size = in.left();
+          if (size > request.capacity()) {
+              std::string().swap(request);
+              request.reserve(size);
+              adviseLargePages(request.data(), request.capacity());
+          }
+          request.resize(size);
+          if (!in.read(&request[0], size)) _exit(6);
+          std::string result = whole(request, channel);
+          if (request.capacity() > kKeptRequestBytes) std::string().swap(request);
+          return result;
+      }) {}
 
 bool ChildChannel::send(const std::string& message) {
     // After the result the caller reads no more of this request; a message would reach the

@@ -41,6 +41,20 @@ class ChildChannel {
     bool delivered_ = false;
 };
 
+// The request as the child receives it, read from the channel piece by piece: a large one goes
+// straight to where the handler keeps it, never into a buffer of its own first.
+class RequestStream {
+  public:
+    RequestStream(int fd, uint64_t size) : fd_(fd), left_(size) {}
+    // The next size bytes; false when the request holds fewer or the channel fails.
+    bool read(void* data, size_t size);
+    uint64_t left() const { return left_; }
+
+  private:
+    int fd_;
+    uint64_t left_;
+};
+
 // A request handed over piece by piece, so that a large one is never copied whole: write
 // calls put with each piece in order, and the pieces add up to size bytes.
 struct RequestSource {
@@ -69,7 +83,10 @@ struct ChildWatch {
 class Worker {
   public:
     using Handler = std::function<std::string(const std::string& request, ChildChannel&)>;
-    explicit Worker(Handler handler) : handler_(std::move(handler)) {}
+    // A handler that reads the request itself; what it leaves unread ends the child.
+    using StreamHandler = std::function<std::string(RequestStream& request, ChildChannel&)>;
+    explicit Worker(Handler handler);
+    explicit Worker(StreamHandler handler) : handler_(std::move(handler)) {}
     ~Worker() { end(); }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -100,7 +117,7 @@ class Worker {
     // worker it names belongs to the owner, which alone may use or end it.
     bool ownWorker() const { return pid_ > 0 && owner_ == getpid(); }
 
-    Handler handler_;
+    StreamHandler handler_;
     pid_t pid_ = -1;
     pid_t owner_ = -1;
     int requests_ = -1, replies_ = -1, errors_ = -1;

@@ -613,4 +613,46 @@ TEST(CheckedSolve, BadlyScaledDataGetsItsOptimumOrARefusalThatNamesTheScale) {
     }
 }
 
+// Large tables of one value (bounds all 0 and all 1, coefficients all 1, costs all -1) reach
+// CBC as given, and so do tables that differ from one value in their last entry only.
+TEST(CheckedSolve, LargeTablesOfOneValueReachCbcAsGiven) {
+    // Column j covers rows j % 100 and 100 + j / 100, each row at most once: a matching of a
+    // hundred rows with sixty, at most 60 columns at 1.
+    const int n = 6000, m = 160;
+    std::vector<int> beg(n), cnt(n, 2), ind;
+    for (int j = 0; j < n; ++j) {
+        beg[j] = 2 * j;
+        ind.push_back(j % 100);
+        ind.push_back(100 + j / 100);
+    }
+    const std::vector<double> val(2 * n, 1), cost(n, -1), rhs(m, 1);
+    struct Case {
+        const char* what;
+        double lastLower, lastUpper, lastValue;  // x of the last column
+    } cases[] = {{"one value each", 0, 1, -1},
+                 {"the last column held at 1", 1, 1, 1},
+                 {"the last column held at 0", 0, 0, 0}};
+    for (const Case& c : cases) {
+        std::vector<double> lb(n, 0), ub(n, 1);
+        lb[n - 1] = c.lastLower;
+        ub[n - 1] = c.lastUpper;
+        Session s;
+        ASSERT_EQ(CPXcopylp(s.env, s.lp, n, m, CPX_MIN, cost.data(), rhs.data(),
+                            std::string(m, 'L').c_str(), beg.data(), cnt.data(), ind.data(),
+                            val.data(), lb.data(), ub.data(), nullptr),
+                  0);
+        ASSERT_EQ(CPXcopyctype(s.env, s.lp, std::string(n, 'I').c_str()), 0);
+        ASSERT_EQ(CPXmipopt(s.env, s.lp), 0) << c.what;
+        ASSERT_EQ(CPXgetstat(s.env, s.lp), CPXMIP_OPTIMAL) << c.what;
+        double objective = 0;
+        ASSERT_EQ(CPXgetmipobjval(s.env, s.lp, &objective), 0);
+        EXPECT_NEAR(objective, -60, 1e-9) << c.what;
+        std::vector<double> x(n);
+        ASSERT_EQ(CPXgetmipx(s.env, s.lp, x.data(), 0, n - 1), 0);
+        if (c.lastValue >= 0) {
+            EXPECT_NEAR(x[n - 1], c.lastValue, 1e-9) << c.what;
+        }
+    }
+}
+
 }  // namespace

@@ -136,6 +136,44 @@ TEST(Worker, ARequestInPiecesArrivesWholeAndOneCutShortFails) {
     }
 }
 
+// A handler that reads the request itself: its first byte says how many of the rest it reads
+// and answers. A read past the request's end is refused (and the handler then reads what is
+// left); a handler that leaves bytes unread ends the worker, whose next request goes to a new
+// one.
+TEST(Worker, AStreamedRequestIsReadInPiecesAndOneLeftUnreadEndsTheWorker) {
+    proc::Worker worker{proc::Worker::StreamHandler(
+        [](proc::RequestStream& in, proc::ChildChannel&) -> std::string {
+            char count = 0;
+            if (!in.read(&count, 1)) return "no count";
+            std::string text(static_cast<size_t>(count), '?');
+            if (!in.read(&text[0], text.size())) {
+                const std::string shortBy = "short by " + std::to_string(count - in.left());
+                std::string rest(in.left(), '?');
+                return in.read(&rest[0], rest.size()) ? shortBy : "unreadable";
+            }
+            return text + "|" + std::to_string(getpid());
+        })};
+    auto call = [&worker](int count, const std::string& rest) {
+        return worker.call(std::string(1, static_cast<char>(count)) + rest);
+    };
+    const proc::ChildOutcome whole = call(5, "hello");
+    ASSERT_TRUE(whole.finished) << whole.failure;
+    EXPECT_EQ(whole.result.substr(0, 6), "hello|");
+    const std::string pid = whole.result.substr(6);
+    const proc::ChildOutcome tooLong = call(9, "abc");
+    ASSERT_TRUE(tooLong.finished) << tooLong.failure;
+    EXPECT_EQ(tooLong.result, "short by 6");
+    EXPECT_EQ(call(2, "ok").result, "ok|" + pid);
+
+    const proc::ChildOutcome partly = call(2, "ok and more");
+    EXPECT_FALSE(partly.finished);
+    EXPECT_FALSE(worker.running());
+    const proc::ChildOutcome fresh = call(3, "new");
+    ASSERT_TRUE(fresh.finished) << fresh.failure;
+    EXPECT_EQ(fresh.result.substr(0, 4), "new|");
+    EXPECT_NE(fresh.result.substr(4), pid);
+}
+
 // A preparation starts the worker when none runs and is no request: the requests after it get
 // their own answers, from the same process, also after a preparation nothing followed.
 TEST(Worker, APreparationStartsTheWorkerAndLeavesTheRequestsTheirAnswers) {
