@@ -601,7 +601,11 @@ CbcReport runCbc(const ModelData& d, const ParamValues& asked, const CbcSettings
 
     const std::vector<std::string> args =
         cbcArguments(p, d.objsense, rangedOrParallel.get(), settings);
-    if (columns.anyInteger && threadsToRun(p.get(CPX_PARAM_THREADS)) > 1) root.startBeside();
+    // A serial search by the automatic choice leaves a processor free for it too; one the
+    // user asked to be serial stays on one thread.
+    const bool spareProcessor = threadsToRun(p.get(CPX_PARAM_THREADS)) > 1 ||
+                                (asked.get(CPX_PARAM_THREADS) == 0 && threadCap() > 1);
+    if (columns.anyInteger && spareProcessor) root.startBeside();
     std::unique_ptr<LateWatch> late;
     if (keep) late = std::make_unique<LateWatch>(d, columns, p, listener, keeper, deadline);
     runCbcMain(model, args, screen);
