@@ -173,23 +173,39 @@ TEST_F(IntlinprogSolve, ATimeLimitKeepsTheIncumbentAndItsGap) {
     EXPECT_NE(r.message.find("MaxTime"), std::string::npos) << r.message;
 }
 
+// Raises the stop at the first progress line that shows an incumbent: a stop at a fixed
+// moment can come before the first point on a loaded machine.
+class StopAtIncumbent : public korvane::TextSink {
+  public:
+    explicit StopAtIncumbent(volatile int* stop) : stop_(stop) {}
+    void write(const char* text) override {
+        const std::string line = text;
+        if (*stop_ || line.find("nodes") != std::string::npos ||
+            line.find(" none ") != std::string::npos)
+            return;
+        *stop_ = 1;
+        raised = std::chrono::steady_clock::now();
+    }
+    std::chrono::steady_clock::time_point raised;
+
+  private:
+    volatile int* stop_;
+};
+
 TEST_F(IntlinprogSolve, AStopKeepsTheIncumbentAndTheNextSolveWorks) {
     volatile int stop = 0;
-    std::thread raiser([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        stop = 1;
-    });
+    StopAtIncumbent console(&stop);
     intlin::Problem p = marketShare();
     p.options.maxTime = 60;
-    const auto started = std::chrono::steady_clock::now();
-    const intlin::Result r = solved(p, nullptr, &stop);
+    p.options.display = intlin::Display::Iter;
+    const intlin::Result r = solved(p, &console, &stop);
+    ASSERT_EQ(stop, 1) << r.message;
     const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    raiser.join();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - console.raised).count();
     EXPECT_EQ(r.exitflag, 2) << r.message;
     EXPECT_TRUE(r.interrupted);
     EXPECT_TRUE(r.hasPoint);
-    EXPECT_LT(took, 3);
+    EXPECT_LT(took, 2);
     EXPECT_NE(r.message.find("interrupted"), std::string::npos) << r.message;
 
     stop = 0;
