@@ -70,14 +70,30 @@ void absoluteGap(double v, const CbcContext&, Options& out) {
 void nodeLimit(double v, const CbcContext&, Options& out) { limit("-maxNodes", v, out); }
 void solutionLimit(double v, const CbcContext&, Options& out) { limit("-maxSolutions", v, out); }
 void iterationLimit(double v, const CbcContext&, Options& out) { limit("-maxIterations", v, out); }
-void integrality(double v, const CbcContext&, Options& out) {
-    out.push_back(real("-integerTolerance", std::max(v, 1e-20)));
+// At their defaults the three tolerances run as CBC's own, 1e-7: a point found so meets the
+// defaults too, and the search is faster overall (MIPLIB, serial, 60 s: misc07 solved in 43 s
+// instead of not at all, mod011 50 -> 38 s; the dual tolerance alone at 1e-7 was no better).
+// One set apart from its default and all three run as set: the integrality tolerance loosened
+// to 1e-4 beside CBC's primal tolerance of 1e-7 made enigma's optimum 0 come back as 1.
+constexpr double kIntegralityDefault = 1e-5;
+constexpr double kFeasibilityDefault = 1e-6;
+constexpr double kOptimalityDefault = 1e-6;
+constexpr double kCbcTolerance = 1e-7;
+double toleranceForCbc(double v, const CbcContext& c) {
+    const ParamValues& p = c.params;
+    const bool defaults = p.get(CPX_PARAM_EPINT) == kIntegralityDefault &&
+                          p.get(CPX_PARAM_EPRHS) == kFeasibilityDefault &&
+                          p.get(CPX_PARAM_EPOPT) == kOptimalityDefault;
+    return defaults ? kCbcTolerance : v;
 }
-void feasibility(double v, const CbcContext&, Options& out) {
-    out.push_back(real("-primalTolerance", v));
+void integrality(double v, const CbcContext& c, Options& out) {
+    out.push_back(real("-integerTolerance", std::max(toleranceForCbc(v, c), 1e-20)));
 }
-void optimality(double v, const CbcContext&, Options& out) {
-    out.push_back(real("-dualTolerance", v));
+void feasibility(double v, const CbcContext& c, Options& out) {
+    out.push_back(real("-primalTolerance", toleranceForCbc(v, c)));
+}
+void optimality(double v, const CbcContext& c, Options& out) {
+    out.push_back(real("-dualTolerance", toleranceForCbc(v, c)));
 }
 // CBC minimises: a maximisation's lower cutoff goes in negated.
 void lowerCutoff(double v, const CbcContext& c, Options& out) {
@@ -118,12 +134,16 @@ const ParamInfo kParams[] = {
      "node limit; 2100000000: none", nullptr, nodeLimit, 6},
     {CPX_PARAM_INTSOLLIM, ParamType::Int, kNoLimit, 1, kIntMax, "integer solution limit",
      "integer-solution limit; 2100000000: none", nullptr, solutionLimit, 7},
-    {CPX_PARAM_EPINT, ParamType::Double, 1e-5, 0, 0.5, "integrality tolerance",
-     "integrality tolerance; runs at most 1e-4", integralityInForce, integrality, 3},
-    {CPX_PARAM_EPRHS, ParamType::Double, 1e-6, 1e-9, 1e-1, "feasibility tolerance",
-     "feasibility tolerance; runs at most 1e-5", feasibilityInForce, feasibility, 4},
-    {CPX_PARAM_EPOPT, ParamType::Double, 1e-6, 1e-9, 1e-1, "optimality tolerance",
-     "optimality tolerance; runs at most 1e-3", optimalityInForce, optimality, 5},
+    {CPX_PARAM_EPINT, ParamType::Double, kIntegralityDefault, 0, 0.5, "integrality tolerance",
+     "integrality tolerance; runs at most 1e-4; when 2010, 1016 and 1014 are all at their "
+     "defaults, the three run as 1e-7",
+     integralityInForce, integrality, 3},
+    {CPX_PARAM_EPRHS, ParamType::Double, kFeasibilityDefault, 1e-9, 1e-1, "feasibility tolerance",
+     "feasibility tolerance; runs at most 1e-5; at the defaults as 2010", feasibilityInForce,
+     feasibility, 4},
+    {CPX_PARAM_EPOPT, ParamType::Double, kOptimalityDefault, 1e-9, 1e-1, "optimality tolerance",
+     "optimality tolerance; runs at most 1e-3; at the defaults as 2010", optimalityInForce,
+     optimality, 5},
     {CPX_PARAM_CUTLO, ParamType::Double, -kHuge, -kHuge, kHuge, "lower cutoff",
      "lower cutoff, used when maximising; -1e20 and below: none, 1e20 and above run as 1e20",
      lowerCutoffInForce, lowerCutoff, 10},

@@ -113,11 +113,13 @@ if [[ $kcores -gt 0 ]]; then
   for part in ${list//,/ }; do
     if [[ $part == *-* ]]; then cpus+=($(seq "${part%-*}" "${part#*-}")); else cpus+=("$part"); fi
   done
-  # Each peer has its own slot after korvane's (pin): korvane alone needs only its own.
-  local peers=0
-  has cbc && peers=1
-  has glpk && peers=2
-  has highs && peers=3
+fi
+# Each peer asked for has a slot of its own after korvane's (pin), in the order cbc, glpk,
+# highs: korvane alone needs only its own processors, korvane with cbc and highs two more.
+local peers=0 p
+declare -A slot=([korvane]=0)
+for p in cbc glpk highs; do if has $p; then slot[$p]=$((++peers)); fi; done
+if [[ $kcores -gt 0 ]]; then
   (( ${#cpus[@]} >= kcores + peers )) || { echo "--kcores $kcores: only ${#cpus[@]} processors" >&2; exit 2; }
 fi
 pin() {  # pin SLOT: the taskset prefix for korvane (slot 0) or peer SLOT (1..3)
@@ -142,7 +144,7 @@ cbc_once() {
   rm -f "$times"
   t0=$(now)
   LD_PRELOAD=$pre KORVANE_CBC_TIMES=$times \
-    $(pin 1) cbc "$f" -sec "$tl" -timeMode elapsed -solve -quit >"$log" 2>&1 || true
+    $(pin "${slot[cbc]}") cbc "$f" -sec "$tl" -timeMode elapsed -solve -quit >"$log" 2>&1 || true
   t1=$(now)
   [[ -f $times ]] && driver=$(tail -1 "$times")
   awk -v wall="$(echo "$t1 - $t0" | bc -l)" -v driver="$driver" '
@@ -170,7 +172,7 @@ cbc_model() {
 highs_model() {
   local f=$1 m=$2 r row wall
   for ((r = 1; r <= reps; ++r)); do
-    row=$($(pin 3) node "$here/highs_run.js" "$highs" "$f" "$tl" 2>>"$out/highs-$m.log")
+    row=$($(pin "${slot[highs]}") node "$here/highs_run.js" "$highs" "$f" "$tl" 2>>"$out/highs-$m.log")
     echo "$label,$m,$r,$row" >>"$out/highs.csv"
     wall=${row%%,*}
     [[ $wall == NaN ]] && break
@@ -181,15 +183,15 @@ highs_model() {
 
 # One Octave process per model and solver, so a crash costs only that model's row.
 octave_run() {
-  local solver=$1 f=$2 m=$3 csv=$out/$1.csv before rc slot=0
+  local solver=$1 f=$2 m=$3 csv=$out/$1.csv before rc at=0
   local shim=$build/bench/libcbc_timing_shim.so pre=""
   [[ -f $shim && $solver == korvane ]] && pre=$shim
-  [[ $solver == glpk ]] && slot=2
+  [[ $solver == glpk ]] && at=${slot[glpk]}
   before=$(grep -c ",$m," "$csv" 2>/dev/null || true)
   before=${before:-0}
   set +e
   LD_PRELOAD=$pre KORVANE_CBC_TIMES=$out/times/korvane-$m.txt KORVANE_CBC_EXTRA=$kextra \
-    $(pin $slot) octave-cli --no-gui --norc --quiet --no-history --eval "
+    $(pin $at) octave-cli --no-gui --norc --quiet --no-history --eval "
       addpath('$build/mex'); addpath('$here');
       cfg = struct('models', {{'$m'}}, 'files', {{'$f'}}, 'tl', $tl, 'reps', $reps, ...
                    'fast', $fast, 'out', '$out', 'label', '$label', 'kint', [$kint], ...

@@ -46,8 +46,8 @@ for d in "${folders[@]}"; do
 done
 
 # korvane's own arguments at its defaults with one thread.
-local korvane="-log 1 -slog 0 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance 1e-05"
-korvane+=" -primalTolerance 1e-06 -dualTolerance 1e-06 -timeMode elapsed -seconds $tl"
+local korvane="-log 1 -slog 0 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance 1e-07"
+korvane+=" -primalTolerance 1e-07 -dualTolerance 1e-07 -timeMode elapsed -seconds $tl"
 : >"$out/tasks"
 for f in "${files[@]}"; do
   for s in "$@"; do printf '%s\t%s\n' "$f" "$s" >>"$out/tasks"; done

@@ -236,11 +236,12 @@
 ## @item 2015 @tab int @tab 1 to 2147483647 @tab 2100000000 @tab
 ## integer-solution limit; 2100000000: none
 ## @item 2010 @tab double @tab 0 to 0.5 @tab 1e-5 @tab integrality tolerance;
-## runs at most 1e-4
+## runs at most 1e-4; when 2010, 1016 and 1014 are all at their defaults, the
+## three run as 1e-7
 ## @item 1016 @tab double @tab 1e-9 to 0.1 @tab 1e-6 @tab feasibility
-## tolerance; runs at most 1e-5
+## tolerance; runs at most 1e-5; at the defaults as 2010
 ## @item 1014 @tab double @tab 1e-9 to 0.1 @tab 1e-6 @tab optimality tolerance;
-## runs at most 1e-3
+## runs at most 1e-3; at the defaults as 2010
 ## @item 2006 @tab double @tab -1e75 to 1e75 @tab -1e75 @tab lower cutoff, used
 ## when maximising; -1e20 and below: none, 1e20 and above run as 1e20
 ## @item 2007 @tab double @tab -1e75 to 1e75 @tab 1e75 @tab upper cutoff, used
@@ -286,7 +287,13 @@
 ## threads, 44 s with it), so it is not the default.  The
 ## tolerances are capped because looser ones made CBC give wrong answers on
 ## MIPLIB models; the read-back (with @var{verbose} on) shows the
-## value in force.
+## value in force.  When the integrality, feasibility and optimality
+## tolerances are all at their defaults, they reach CBC as its own 1e-7: a
+## point found so meets the defaults too, and CBC's search solved more MIPLIB
+## models (misc07 in 43 s, not in 60 s at 1e-5, 1e-6 and 1e-6; the shifted
+## geometric mean over 42 models 2% lower).  With one set apart from its
+## default all three run as set (CBC's 1e-7 beside a loosened integrality
+## tolerance gave a wrong optimum on enigma).
 ##
 ## @strong{The time limit} (1039) is wall-clock time from the call into the
 ## solver layer, over every run of a solve; no run starts once it has passed.
@@ -299,8 +306,9 @@
 ## be completed in time.  When the limit has passed before a second run could
 ## settle a doubt about the first, the first run's checked point stands, else
 ## the status is 108 (a verdict not confirmed within the limit proves nothing).
-## So a call returns within the limit plus max(1 s, 2% of the limit); the intake and packing before the solver layer and the
-## outputs after it come on top (a few tenths of a second at 10^6 nonzeros).
+## So a call returns within the limit plus max(1 s, 2% of the limit); the
+## intake and packing before the solver layer and the outputs after it come
+## on top (a few tenths of a second at 10^6 nonzeros).
 ## An unknown
 ## parameter number, a parameter of the other type or a value out of range
 ## prints "Failed to set int parameter(s)" (or "double") and the reason, such

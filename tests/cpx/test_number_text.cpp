@@ -189,8 +189,8 @@ TEST(NumberText, CbcCommandLine) {
     const size_t from = log.find("command line - ");
     ASSERT_NE(from, std::string::npos) << log;
     const std::string line = log.substr(from, log.find('\n', from) - from) + " ";
-    for (const char* arg : {" -ratioGap 0.1 ", " -allowableGap 1e-06 ", " -integerTolerance 1e-05 ",
-                            " -primalTolerance 1e-06 ", " -maxNodes 2147483647 ",
+    for (const char* arg : {" -ratioGap 0.1 ", " -allowableGap 1e-06 ", " -integerTolerance 1e-07 ",
+                            " -primalTolerance 1e-07 ", " -maxNodes 2147483647 ",
                             " -seconds 1.2e+02 ", " -cutoff 1e+15 "})
         EXPECT_NE(line.find(arg), std::string::npos) << arg << " in " << line;
 }

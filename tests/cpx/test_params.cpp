@@ -258,10 +258,17 @@ TEST(Params, CommandLineInCbcsOrder) {
               "-primalTolerance 1e-07 -dualTolerance 0.0001 -maxNodes 5 -maxSolutions 3 "
               "-maxIterations 500 -timeMode elapsed -seconds 25 -cutoff 123 -randomCbcSeed 7 "
               "-randomSeed 7 -solve -quit ");
+    // At their defaults the tolerances run as CBC's own; a value set next to one is the user's.
     const std::string plain = solveLogged(CPX_MIN, {}).commandLine;
     EXPECT_EQ(plain,
               " -log 1 -slog 1 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance "
-              "1e-05 -primalTolerance 1e-06 -dualTolerance 1e-06 -solve -quit ");
+              "1e-07 -primalTolerance 1e-07 -dualTolerance 1e-07 -solve -quit ");
+    EXPECT_EQ(
+        solveLogged(CPX_MIN,
+                    {{CPX_PARAM_EPINT, 2e-5}, {CPX_PARAM_EPRHS, 2e-6}, {CPX_PARAM_EPOPT, 2e-6}})
+            .commandLine,
+        " -log 1 -slog 1 -ratioGap 0.0001 -allowableGap 1e-06 -integerTolerance "
+        "2e-05 -primalTolerance 2e-06 -dualTolerance 2e-06 -solve -quit ");
     EXPECT_EQ(
         solveLogged(CPX_MIN,
                     {{CPX_PARAM_MIPEMPHASIS, 3}, {CPX_PARAM_TRELIM, 5}, {CPX_PARAM_WORKMEM, 9}})
